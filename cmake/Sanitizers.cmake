@@ -1,0 +1,11 @@
+# BRACKLE_SANITIZE: empty, "address;undefined" or "thread".
+set(BRACKLE_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+if(BRACKLE_SANITIZE)
+  string(REPLACE ";" "," _san "${BRACKLE_SANITIZE}")
+  add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_san})
+endif()
+option(BRACKLE_FUZZ "Build libFuzzer targets (clang only)" OFF)
+if(BRACKLE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "IPlugAPIBase.h"
+#include "IPlugProcessor.h"
+#include "InstanceInfo.h"
+
+// Host-less binding: the whole core of an instance without any plug-in API, driven
+// directly by the command-line tools and the core tests.
+class IPlugCore : public IPlugAPIBase, public IPlugProcessor
+{
+public:
+  IPlugCore(const InstanceInfo& info, const Config& config);
+
+  // Sets the processing format and runs OnReset; called while not processing.
+  void Reset(double sampleRate, int blockSize);
+  // Called on the audio thread. All channel arrays hold nFrames samples.
+  void ProcessDouble(double** inputs, double** outputs, int nFrames, int nInputsConnected = 2);
+};
