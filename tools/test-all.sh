@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds every configuration once and runs all tests:
+# release, AddressSanitizer + UndefinedBehaviorSanitizer (with the fuzz corpus replayed),
+# ThreadSanitizer, sample identity between release and sanitizer builds, the editor page
+# in Chromium, and the real hosts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+export BRACKLE_REQUIRE_LOCALE=1
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+stage "dependencies"
+bash tools/install-deps.sh
+
+build() { # name, extra cmake args...
+  local name=$1; shift
+  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
+  cmake --build "$root/build/$name" -j "$jobs"
+}
+
+run_ctest() { # name, extra ctest args...
+  local name=$1; shift
+  (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+}
+
+stage "release build and tests"
+build release -DCMAKE_BUILD_TYPE=Release
+run_ctest release
+
+stage "address + undefined sanitizer build and tests (fuzz corpus replayed)"
+build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE="address;undefined" -DBRACKLE_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest asan
+
+stage "thread sanitizer build and tests"
+build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan
+
+if [ -x build/release/tools/brackle-checksum ]; then
+  stage "release and sanitizer builds give identical samples"
+  a=$(build/release/tools/brackle-checksum)
+  b=$(build/asan/tools/brackle-checksum)
+  echo "release: $a"; echo "asan:    $b"
+  [ "$a" = "$b" ]
+fi
+
+if [ -f tests/web/run.sh ]; then
+  stage "editor page in Chromium"
+  bash tests/web/run.sh
+fi
+
+if [ -f tests/hosts/run-real-hosts.sh ] && [ -d build/release/BRACKLE.vst3 ]; then
+  stage "real hosts"
+  bash tests/hosts/run-real-hosts.sh "$root/build/release/BRACKLE.vst3"
+fi
+
+stage "all tests passed"
