@@ -1,0 +1,64 @@
+'use strict';
+
+const SCOPE_POINTS = 512;
+const SCOPE_HEADROOM = 0.92; // full scale sits just inside the frame
+
+// Oscilloscope trace on a transparent canvas; the graticule is the element's CSS background.
+// It draws only when a trace arrives or the canvas changes size, never per animation frame.
+class Scope {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d', { alpha: true });
+    this.points = new Float32Array(SCOPE_POINTS);
+    this.ratio = 1;
+    this.styles = getComputedStyle(canvas);
+    this.glowColour = this.styles.getPropertyValue('--trace-glow').trim() || 'rgba(255, 178, 62, 0.28)';
+    this.traceColour = this.styles.getPropertyValue('--trace').trim() || '#ffc25a';
+    this.resize();
+    new ResizeObserver(() => this.resize()).observe(canvas);
+  }
+
+  resize() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(this.canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(this.canvas.clientHeight * ratio));
+    if (width === this.canvas.width && height === this.canvas.height && ratio === this.ratio) return;
+    this.ratio = ratio;
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.draw();
+  }
+
+  // `points` is a Float32Array of SCOPE_POINTS samples, oldest first, nominally -1..1.
+  show(points) {
+    this.points = points;
+    this.draw();
+  }
+
+  // Canvas y of trace point k; shared with the tests' idea of where the trace lies.
+  yOf(sample) {
+    const half = this.canvas.height / 2;
+    const v = Number.isFinite(sample) ? Math.max(-1, Math.min(1, sample)) : 0;
+    return half - v * half * SCOPE_HEADROOM;
+  }
+
+  draw() {
+    const ctx = this.context;
+    const { width, height } = this.canvas;
+    ctx.clearRect(0, 0, width, height);
+    const points = this.points;
+    const step = (width - 1) / (SCOPE_POINTS - 1);
+    ctx.beginPath();
+    ctx.moveTo(0, this.yOf(points[0]));
+    for (let k = 1; k < SCOPE_POINTS; k++) ctx.lineTo(k * step, this.yOf(points[k]));
+    ctx.lineJoin = 'round';
+    // A wide faint stroke under a thin bright one stands in for phosphor glow; shadowBlur
+    // would cost far more in a software-rendered view.
+    ctx.strokeStyle = this.glowColour;
+    ctx.lineWidth = 4 * this.ratio;
+    ctx.stroke();
+    ctx.strokeStyle = this.traceColour;
+    ctx.lineWidth = 1.5 * this.ratio;
+    ctx.stroke();
+  }
+}
