@@ -10,12 +10,14 @@ packages=(
   juce-modules-source-data nlohmann-json3-dev libsndfile1-dev
   libx11-dev libxcb1-dev libwebkit2gtk-4.1-dev
   locales xvfb xauth xdotool imagemagick x11-utils dbus-x11
-  nodejs npm chromium
+  chromium
   zam-plugins juce-modules-source ardour
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfontconfig1-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
 )
 missing=()
+# The machine may bring its own Node.js; Debian's is only needed where none is found.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
