@@ -35,13 +35,14 @@ export async function launchBrowser() {
 }
 
 // What the web view host injects at document start, with postMessage recording instead of
-// reaching a plug-in. The two key scripts are the host's own texts.
+// reaching a plug-in. The two key scripts are the host's own texts. Playwright runs init scripts
+// inside a function, so the host's global function declaration becomes a window property.
 const hostScripts = `
 window.__sent = [];
 window.webkit = { messageHandlers: { callback: { postMessage(m) {
   window.__sent.push(JSON.parse(JSON.stringify(m)));
 } } } };
-function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }
+window.IPlugSendMsg = function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); };
 document.addEventListener('keydown', function(e) { if(document.activeElement.type != "text" && e.keyCode !== 32) { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': false}); e.preventDefault(); }});
 document.addEventListener('keyup', function(e) { if(document.activeElement.type != "text" && e.keyCode !== 32) { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': true}); e.preventDefault(); }});
 `;
@@ -138,8 +139,10 @@ export class PageUnderTest {
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   }
 
-  valueText(index) {
-    return this.knob(index).locator('.knob-value').innerText();
+  // The number and unit as shown, joined by one blank.
+  async valueText(index) {
+    const readout = this.knob(index).locator('.knob-value');
+    return `${await readout.locator('.knob-number').innerText()} ${await readout.locator('.knob-unit').innerText()}`;
   }
 
   async close() {
