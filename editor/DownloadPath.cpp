@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include <sys/stat.h>
+
 std::string SafeDownloadFileName(const char* suggested)
 {
   std::string name = suggested ? suggested : "";
@@ -53,9 +55,15 @@ std::string NewUUIDText()
 
 void IWebViewImpl::GetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath)
 {
-  const std::filesystem::path folder = std::filesystem::path(TemporaryFolder()) / NewUUIDText();
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  // A fresh folder only its owner can enter, so nothing else in the shared temporary folder
+  // can have prepared the name in advance.
+  std::filesystem::path folder;
+  for (int attempt = 0; attempt < 8; ++attempt)
+  {
+    folder = std::filesystem::path(TemporaryFolder()) / NewUUIDText();
+    if (::mkdir(folder.c_str(), 0700) == 0)
+      break;
+  }
   std::string name = SafeDownloadFileName(fileName);
   if (name.empty())
     name = "download";
