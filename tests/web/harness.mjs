@@ -86,15 +86,26 @@ export function scopeReply(points, peak) {
   return buffer;
 }
 
-export async function openPage(browser, { width = 1024, height = 627, params, values = productDefaults, clock = false } = {}) {
+// Options: the viewport, the parameter document (null for none) and the values sent after it,
+// a fake clock, and a script run at document start after the host's scripts.
+export async function openPage(
+  browser,
+  { width = 1024, height = 627, params, values = productDefaults, clock = false, initScript } = {},
+) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors = [];
+  const requests = [];
   page.on('pageerror', (e) => errors.push(e));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(new Error(m.text()));
+  });
+  page.on('request', (r) => requests.push(r.url()));
   await page.addInitScript(hostScripts);
+  if (initScript) await page.addInitScript(initScript);
   if (clock) await page.clock.install();
   await page.goto(pageUrl);
-  const ui = new PageUnderTest(page, errors);
+  const ui = new PageUnderTest(page, errors, requests);
   if (params !== null) {
     await ui.evaluate(samfdScript(-1, Buffer.from(paramsDocument(params), 'utf8')));
     for (let i = 0; i < values.length; i++) await ui.evaluate(`SPVFD(${i}, ${values[i].toFixed(6)})`);
@@ -103,9 +114,10 @@ export async function openPage(browser, { width = 1024, height = 627, params, va
 }
 
 export class PageUnderTest {
-  constructor(page, errors) {
+  constructor(page, errors, requests) {
     this.page = page;
     this.errors = errors;
+    this.requests = requests;
   }
 
   // Runs a script text in the page the way the web view host does.

@@ -3,6 +3,12 @@
 const SCOPE_POINTS = 512;
 const SCOPE_HEADROOM = 0.92; // full scale sits just inside the frame
 
+function sameTrace(a, b) {
+  if (a.length !== b.length) return false;
+  for (let k = 0; k < a.length; k++) if (a[k] !== b[k] && !(a[k] !== a[k] && b[k] !== b[k])) return false;
+  return true;
+}
+
 // Oscilloscope trace on a transparent canvas; the graticule is the element's CSS background.
 // It draws only when a trace arrives or the canvas changes size, never per animation frame.
 class Scope {
@@ -29,8 +35,10 @@ class Scope {
     this.draw();
   }
 
-  // `points` is a Float32Array of SCOPE_POINTS samples, oldest first, nominally -1..1.
+  // `points` is a Float32Array of SCOPE_POINTS samples, oldest first, nominally -1..1. A trace
+  // equal to the one shown (silence, a stopped or bypassed effect) is not drawn again.
   show(points) {
+    if (sameTrace(points, this.points)) return;
     this.points = points;
     this.draw();
   }

@@ -1,0 +1,253 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage, samfdScript, scopeReply } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function withPage(options, body) {
+  const ui = await openPage(browser, options);
+  try {
+    await body(ui);
+    assert.deepEqual(ui.errors.map(String), [], 'no script errors in the page');
+  } finally {
+    await ui.close();
+  }
+}
+
+// Counts the drawing work of the page and, when window.__reply holds a trace reply as base64,
+// answers every scope request with it shortly after, as the plug-in does from its message loop.
+const instrument = `
+window.__strokes = 0;
+window.__frames = 0;
+const stroke = CanvasRenderingContext2D.prototype.stroke;
+CanvasRenderingContext2D.prototype.stroke = function (...args) { window.__strokes++; return stroke.apply(this, args); };
+const raf = window.requestAnimationFrame;
+window.requestAnimationFrame = function (callback) { window.__frames++; return raf.call(window, callback); };
+window.__reply = null;
+const post = window.webkit.messageHandlers.callback.postMessage;
+window.webkit.messageHandlers.callback.postMessage = function (m) {
+  post.call(this, m);
+  if (m.msg === 'SAMFUI' && m.msgTag === 1 && window.__reply !== null) {
+    const text = window.__reply;
+    setTimeout(() => SAMFD(2, text.length + 1, text), 2);
+  }
+};
+`;
+
+function scopeRequests(ui) {
+  return ui.page.evaluate(() => window.__sent.filter((m) => m.msg === 'SAMFUI').length);
+}
+
+// For each requested canvas column, the row whose pixel is most opaque, in canvas pixels.
+function brightestRows(ui, fractions) {
+  return ui.page.evaluate((columns) => {
+    const canvas = document.getElementById('scope');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    return columns.map((f) => {
+      const x = Math.round(f * (width - 1));
+      let best = -1;
+      let bestAlpha = 0;
+      for (let y = 0; y < height; y++) {
+        const alpha = data[4 * (y * width + x) + 3];
+        if (alpha > bestAlpha) {
+          bestAlpha = alpha;
+          best = y;
+        }
+      }
+      return { row: best, alpha: bestAlpha, height };
+    });
+  }, fractions);
+}
+
+function meterState(ui) {
+  return ui.page.evaluate(() => {
+    const track = document.getElementById('meter').getBoundingClientRect();
+    const cover = document.getElementById('meter-cover').getBoundingClientRect();
+    const hold = document.getElementById('meter-hold').getBoundingClientRect();
+    return {
+      bar: 1 - cover.height / track.height,
+      hold: (track.bottom - hold.top) / track.height,
+      holdShown: !document.getElementById('meter-hold').classList.contains('is-off'),
+      now: document.getElementById('meter').getAttribute('aria-valuenow'),
+      readout: document.getElementById('meter-readout').textContent,
+      clip: document.getElementById('clip').getAttribute('aria-pressed'),
+    };
+  });
+}
+
+describe('oscilloscope', () => {
+  test('a trace reply is drawn where its points lie and replaces the previous trace', async () => {
+    await withPage({}, async (ui) => {
+      const step = scopeReply((k) => (k < 256 ? 0.5 : -0.5), 0);
+      await ui.evaluate(samfdScript(2, step));
+      const [left, right] = await brightestRows(ui, [0.25, 0.75]);
+      const half = left.height / 2;
+      assert.ok(left.alpha > 200 && right.alpha > 200, 'the trace is opaque');
+      assert.ok(Math.abs(left.row - (half - 0.5 * half * 0.92)) <= 2, `+0.5 at row ${left.row} of ${left.height}`);
+      assert.ok(Math.abs(right.row - (half + 0.5 * half * 0.92)) <= 2, `-0.5 at row ${right.row}`);
+
+      const wave = scopeReply((k) => Math.sin((2 * Math.PI * k) / 511), 0);
+      await ui.evaluate(samfdScript(2, wave));
+      const [start, quarter, threeQuarters, old] = await brightestRows(ui, [0.02, 0.25, 0.75, 0.1]);
+      assert.ok(quarter.row < 0.1 * quarter.height, `the crest near the top, row ${quarter.row}`);
+      assert.ok(threeQuarters.row > 0.9 * threeQuarters.height, `the trough near the bottom, row ${threeQuarters.row}`);
+      assert.ok(start.row < half && start.row > half * 0.8, 'the trace starts at the centre line');
+      assert.ok(Math.abs(old.row - (half - 0.5 * half * 0.92)) > 10, 'the step trace is gone');
+    });
+  });
+
+  test('out-of-range and non-finite points stay inside the frame', async () => {
+    await withPage({}, async (ui) => {
+      await ui.evaluate(samfdScript(2, scopeReply((k) => (k < 256 ? 8 : Number.NaN), 0)));
+      const [clipped, nan] = await brightestRows(ui, [0.25, 0.75]);
+      assert.ok(clipped.row > 0 && clipped.row < 0.1 * clipped.height, `full scale at row ${clipped.row}`);
+      assert.ok(Math.abs(nan.row - nan.height / 2) <= 2, 'NaN is drawn on the centre line');
+    });
+  });
+
+  test('the page draws only when a new trace arrives, never per animation frame', async () => {
+    await withPage({ initScript: instrument }, async (ui) => {
+      await ui.page.waitForTimeout(300);
+      const idle = await ui.page.evaluate(() => ({ strokes: window.__strokes, frames: window.__frames }));
+      await ui.page.waitForTimeout(500);
+      const later = await ui.page.evaluate(() => ({ strokes: window.__strokes, frames: window.__frames }));
+      assert.deepEqual(later, idle, 'without replies nothing is drawn and no frames are requested');
+
+      const reply = scopeReply((k) => Math.sin(k / 9), 0.25);
+      await ui.evaluate(samfdScript(2, reply));
+      const once = await ui.page.evaluate(() => window.__strokes);
+      assert.ok(once > later.strokes, 'a reply draws');
+      await ui.evaluate(samfdScript(2, reply));
+      assert.equal(await ui.page.evaluate(() => window.__strokes), once, 'the same trace again is not redrawn');
+      await ui.evaluate(samfdScript(2, scopeReply((k) => Math.sin(k / 8), 0.25)));
+      assert.ok((await ui.page.evaluate(() => window.__strokes)) > once, 'a changed trace is drawn');
+    });
+  });
+});
+
+describe('polling', () => {
+  test('requests go out at a steady rate while visible, stop while hidden and resume', async () => {
+    const reply = Buffer.from(scopeReply(0, 0)).toString('base64');
+    await withPage({ clock: true, initScript: instrument }, async (ui) => {
+      const first = (await ui.sent()).find((m) => m.msg === 'SAMFUI');
+      assert.deepEqual(first, { msg: 'SAMFUI', msgTag: 1, ctrlTag: -1 }, 'a scope request carries tag 1 and no data');
+
+      await ui.page.evaluate((text) => {
+        window.__reply = text;
+        SAMFD(2, text.length + 1, text); // the answer to the request made at load
+      }, reply);
+      await ui.clearSent();
+      await ui.page.clock.runFor(2000);
+      const answered = await scopeRequests(ui);
+      assert.ok(answered >= 50 && answered <= 62, `about 30 a second when answered: ${answered} in 2 s`);
+
+      await ui.page.evaluate(() => {
+        window.__reply = null;
+      });
+      await ui.page.clock.runFor(100); // the last answer arrives
+      await ui.clearSent();
+      await ui.page.clock.runFor(2000);
+      const unanswered = await scopeRequests(ui);
+      assert.ok(unanswered >= 3 && unanswered <= 5, `one outstanding request, retried after a lost reply: ${unanswered}`);
+
+      await ui.page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await ui.clearSent();
+      await ui.page.clock.runFor(3000);
+      assert.equal(await scopeRequests(ui), 0, 'no requests while hidden');
+
+      await ui.page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      assert.equal(await scopeRequests(ui), 1, 'becoming visible asks at once');
+      await ui.page.clock.runFor(1000);
+      assert.ok((await scopeRequests(ui)) >= 2);
+    });
+  });
+});
+
+describe('peak meter', () => {
+  test('the bar jumps to a peak, falls back without replies, and the hold mark stays, then falls', async () => {
+    await withPage({ clock: true }, async (ui) => {
+      assert.equal((await meterState(ui)).readout, '-inf');
+      await ui.evaluate(samfdScript(2, scopeReply(0, 0.5)));
+      const peak = await meterState(ui);
+      assert.equal(peak.readout, '-6.0');
+      assert.equal(peak.now, '-6');
+      assert.ok(Math.abs(peak.bar - (1 - 6.0206 / 60)) < 0.01, `bar ${peak.bar}`);
+      assert.ok(peak.holdShown && Math.abs(peak.hold - peak.bar) < 0.02, `hold ${peak.hold}`);
+
+      await ui.page.clock.runFor(1000);
+      const falling = await meterState(ui);
+      assert.ok(Math.abs(Number(falling.now) + 26) <= 1, `20 dB down after a second: ${falling.now}`);
+      assert.ok(falling.bar < peak.bar - 0.25, `bar ${falling.bar}`);
+      assert.equal(falling.readout, '-6.0', 'the hold keeps the peak');
+      assert.ok(Math.abs(falling.hold - peak.hold) < 0.005);
+
+      await ui.evaluate(samfdScript(2, scopeReply(0, 0.01))); // -40 dB: below the falling bar
+      assert.ok(Math.abs(Number((await meterState(ui)).now) + 26) <= 1, 'a lower peak does not pull the bar down');
+
+      await ui.page.clock.runFor(6000);
+      const rested = await meterState(ui);
+      assert.equal(rested.now, '-60');
+      assert.equal(rested.readout, '-inf');
+      assert.ok(rested.bar < 0.01 && !rested.holdShown, 'bar and hold gone');
+    });
+  });
+
+  test('the clip lamp lights at full scale only, latches and clears on click', async () => {
+    await withPage({ clock: true }, async (ui) => {
+      await ui.evaluate(samfdScript(2, scopeReply(0, 0.999)));
+      assert.equal((await meterState(ui)).clip, 'false');
+      await ui.evaluate(samfdScript(2, scopeReply(0, -1))); // magnitude counts
+      assert.equal((await meterState(ui)).clip, 'true');
+      assert.ok(await ui.page.locator('#clip').evaluate((e) => e.classList.contains('is-lit')));
+      await ui.page.clock.runFor(10000);
+      assert.equal((await meterState(ui)).clip, 'true', 'latched');
+      await ui.page.locator('#clip').click();
+      assert.equal((await meterState(ui)).clip, 'false');
+      assert.deepEqual(await ui.paramMessages(), [], 'clearing the lamp is not a parameter edit');
+    });
+  });
+
+  test('short or broken replies change neither trace nor meter', async () => {
+    await withPage({ initScript: instrument }, async (ui) => {
+      await ui.page.waitForTimeout(100);
+      const strokes = await ui.page.evaluate(() => window.__strokes);
+      await ui.evaluate(samfdScript(2, Buffer.alloc(2048, 0x3f)));
+      await ui.evaluate("SAMFD(2, 5, '!!!!')");
+      await ui.evaluate(samfdScript(2, scopeReply(0, Number.NaN)));
+      assert.equal((await meterState(ui)).readout, '-inf');
+      assert.equal(await ui.page.evaluate(() => window.__strokes), strokes, 'nothing drawn: the trace is still silence');
+    });
+  });
+});
+
+describe('status line', () => {
+  test('tag-3 texts appear as UTF-8; an empty one reports a failed download', async () => {
+    await withPage({}, async (ui) => {
+      const status = ui.page.getByRole('status');
+      assert.equal(await status.count(), 1, 'one live region: the meter readout must not chatter');
+      await ui.evaluate(samfdScript(3, Buffer.from('/tmp/a.zip')));
+      assert.equal(await status.innerText(), '/tmp/a.zip');
+      await ui.evaluate(samfdScript(3, Buffer.from('/home/zoë/Téléchargements/b.zip', 'utf8')));
+      assert.equal(await status.innerText(), '/home/zoë/Téléchargements/b.zip');
+      await ui.evaluate(samfdScript(3, Buffer.alloc(0)));
+      assert.equal(await status.innerText(), 'Download failed');
+      assert.ok(await status.evaluate((e) => e.classList.contains('is-error')));
+      await ui.evaluate(samfdScript(3, Buffer.from('<b>x</b>')));
+      assert.equal(await status.innerText(), '<b>x</b>', 'shown as text, not markup');
+      assert.ok(!(await status.evaluate((e) => e.classList.contains('is-error'))));
+    });
+  });
+});
