@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BracklePluginBase.h"
+#include "ZarnProcessor.h"
+
+#include <atomic>
+
+enum EParams
+{
+  kResolution = 0,
+  kDownsample,
+  kGateRate,
+  kMix,
+  kVolume,
+  kNumParams
+};
+
+// Tags of the arbitrary messages between the page and the effect.
+enum EMsgTags
+{
+  kMsgTagScopeRequest = 1,
+  kMsgTagScopeData = 2,
+  kMsgTagStatus = 3
+};
+
+// The product: five percentage parameters driving the crusher, a smoothed output volume,
+// and an oscilloscope ring and peak meter that the editor reads from the UI thread.
+class Brackle : public BracklePluginBase
+{
+public:
+  static constexpr int kScopeSize = 4096;
+
+  explicit Brackle(const InstanceInfo& info);
+
+  // Audio thread.
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Called while no block is being processed.
+  void OnReset() override;
+  bool OnKeyDown(const IKeyPress& key) override;
+  bool OnKeyUp(const IKeyPress& key) override;
+
+  // Editor link, UI thread: the trace request and the download reports of the page.
+  static constexpr int kScopePoints = 512;
+  static constexpr int kScopeReplySize = (kScopePoints + 1) * 4;
+  bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  bool OnCanDownloadMIMEType(const char* mimeType) override;
+  void OnGetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath) override;
+  void OnDownloadedFile(const char* path) override;
+  void OnFailedToDownloadFile(const char* path) override;
+
+  // Safe from any thread; a read may mix samples of two neighbouring blocks.
+  float ScopeSample(int slot) const
+  {
+    return mScopeBuffer[slot & (kScopeSize - 1)].load(std::memory_order_relaxed);
+  }
+  int ScopeWritePos() const { return mScopeWritePos.load(std::memory_order_relaxed); }
+  float PeakLevel() const { return mPeak.load(); }
+  // The peak since the previous call; clears it (one atomic exchange).
+  float TakePeak() { return mPeak.exchange(0.0f); }
+
+  // Audio-thread state, for inspection while not processing.
+  const ZarnProcessor<double>& Crusher() const { return mCrusher; }
+  double SmoothedGain() const { return mGain; }
+
+private:
+  // Stores the editor-initialisation function; called once by the constructor.
+  void InitEditorLink();
+  void SetCrusherTargets();
+  // Gain, scope ring and peak over the crushed block in the output channels.
+  void ApplyGain(double* left, double* right, int nFrames, double volume);
+
+  ZarnProcessor<double> mCrusher;
+  double mGainSmoothA = 0.9741597847140443;
+  double mGainSmoothB = 0.025840215285955703;
+  double mGain = 0.0;
+  std::atomic<float> mScopeBuffer[kScopeSize] = {};
+  std::atomic<int> mScopeWritePos = 0;
+  std::atomic<float> mPeak = 0.0f;
+};
