@@ -104,6 +104,10 @@ class Knob {
     readout.className = 'knob-value';
     this.number = document.createElement('span');
     this.number.className = 'knob-number';
+    // A fixed width for the longest text the range can show keeps the readout still while
+    // digits come and go.
+    const longest = Math.max(this.min.toFixed(this.display.precision).length, this.max.toFixed(this.display.precision).length);
+    this.number.style.width = `${longest + 0.5}ch`;
     const unit = document.createElement('span');
     unit.className = 'knob-unit';
     unit.textContent = this.display.unit;
