@@ -13,6 +13,12 @@ public:
 
   // Sets the processing format and runs OnReset; called while not processing.
   void Reset(double sampleRate, int blockSize);
-  // Called on the audio thread. All channel arrays hold nFrames samples.
+  // Called on the audio thread. inputs holds nInputsConnected channels, outputs one per
+  // output channel record, each of nFrames samples; nFrames may exceed the block size.
+  // A bypassed block is passed through without calling ProcessBlock.
   void ProcessDouble(double** inputs, double** outputs, int nFrames, int nInputsConnected = 2);
+  void ProcessFloat(float** inputs, float** outputs, int nFrames, int nInputsConnected = 2);
+
+private:
+  void ConnectChannels(int nInputsConnected);
 };

@@ -1,36 +1,124 @@
 #pragma once
 
 #include "Config.h"
+#include "IChannelData.h"
+#include "IOConfig.h"
 #include "IPlugConstants.h"
+#include "IPlugStructs.h"
+#include "ITransportInfo.h"
+#include "NChanDelayLine.h"
+#include "TextBuffer.h"
 
+#include <memory>
+#include <span>
 #include <vector>
 
-// Audio-thread half of an instance: processing state the effect reads and the dispatch
-// of host buffers to the effect's ProcessBlock.
+// Audio-thread half of an instance: the channel layouts and channel records, the
+// processing state the effect reads, and the dispatch of host buffers to ProcessBlock.
+//
+// Per block the binding connects channel records, attaches the host's buffers and then
+// calls ProcessBuffers or PassThroughBuffers. None of these allocate or lock. A block longer
+// than the block size is dispatched to ProcessBlock in consecutive pieces of at most the
+// block size, so the scratch buffers never overflow; without a block size the outputs are
+// silenced. Host buffers are released at the end of each dispatch.
 class IPlugProcessor
 {
 public:
+  static constexpr int kInfiniteTail = 2147483647;
+
   explicit IPlugProcessor(const Config& config);
-  virtual ~IPlugProcessor() = default;
+  virtual ~IPlugProcessor();
   IPlugProcessor(const IPlugProcessor&) = delete;
   IPlugProcessor& operator=(const IPlugProcessor&) = delete;
 
-  // Called on the audio thread once per block with double-precision channel arrays.
+  // Called on the audio thread. inputs is null without input channels, outputs likewise.
+  // The default copies input i to output i and zeroes the remaining outputs.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  // Called while processing is stopped, when the sample rate or block size changes.
+  virtual void ProcessMidiMsg(const IMidiMsg& msg);
+  virtual void ProcessSysEx(const ISysEx&) {}
+  // Called while processing is stopped, after the sample rate or block size changed.
   virtual void OnReset() {}
+  virtual void OnActivate(bool) {}
+  // Bindings that deliver MIDI override this; here nothing is delivered.
+  virtual bool SendMidiMsg(const IMidiMsg&) { return false; }
+  virtual bool SendMidiMsgs(std::span<const IMidiMsg> msgs);
+  virtual bool SendSysEx(const ISysEx&) { return false; }
+  virtual void GetBusName(ERoute direction, int busIdx, int nBuses, TextBuffer& name) const;
+  // Called outside processing: resizing the latency delay allocates.
+  virtual void SetLatency(int samples);
+  virtual void SetTailSize(int samples) { mTailSize = samples; }
+
+  // Returns the number of layouts appended to configs; uses no processor state.
+  static int ParseChannelIOStr(const char* text, std::vector<IOConfig>& configs,
+                               int& totalNInChans, int& totalNOutChans, int& totalNInBuses,
+                               int& totalNOutBuses);
+
+  int MaxNChannels(ERoute direction) const;
+  bool IsChannelConnected(ERoute direction, int chIdx) const;
+  int NChannelsConnected(ERoute direction) const;
+  // Ties go to the later layout; configIdx receives the chosen one.
+  int MaxNBuses(ERoute direction, int* configIdx = nullptr) const;
+  // -1 when the first layout has a wildcard bus in this direction.
+  int MaxNChannelsForBus(ERoute direction, int busIdx) const;
+  // Index of the first layout whose buses have exactly these channel counts, or -1.
+  int GetIOConfigWithChanCounts(std::span<const int> inputBusChans,
+                                std::span<const int> outputBusChans) const;
+  // A negative count matches any total.
+  bool LegalIO(int nInputChans, int nOutputChans) const;
+  int NIOConfigs() const { return static_cast<int>(mIOConfigs.size()); }
+  const IOConfig* GetIOConfig(int idx) const;
+
+  // Disconnected records present their scratch buffer to ProcessBlock.
+  void SetChannelConnections(ERoute direction, int idx, int n, bool connected);
+  void LimitToStereoIO();
+  // format takes one int: chIdx, or chIdx + 1 unless zeroBased.
+  void SetChannelLabel(ERoute direction, int chIdx, const char* format, bool zeroBased = false);
+  const char* GetChannelLabel(ERoute direction, int chIdx) const;
+
+  // Called on the audio thread. Hand the host's buffers of the next block to the connected
+  // records from idx on, one host pointer per connected record; a null pointer (or a null
+  // list) is a missing channel: a missing input reads as silence, a missing output is
+  // discarded. Single-precision inputs are converted to double piece by piece during the
+  // dispatch, which takes nFrames from ProcessBuffers or PassThroughBuffers.
+  void AttachBuffers(ERoute direction, int idx, int n, double** ppData);
+  void AttachBuffers(ERoute direction, int idx, int n, float** ppData, int nFrames);
+
+  // Called on the audio thread. The tag chooses the host's sample type; its value is ignored.
+  void ProcessBuffers(double tag, int nFrames);
+  void ProcessBuffers(float tag, int nFrames);
+  void PassThroughBuffers(double tag, int nFrames);
+  void PassThroughBuffers(float tag, int nFrames);
+  // Adds the processed block into the host's single-precision outputs.
+  void ProcessBuffersAccumulating(int nFrames);
+  void ZeroScratchBuffers();
+
+  // Called outside processing: resizes (and zeroes) every scratch buffer.
+  void SetBlockSize(int blockSize);
+  void InitLatencyDelay();
 
   double GetSampleRate() const { return mSampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   int GetLatency() const { return mLatency; }
+  int GetTailSize() const { return mTailSize; }
   bool GetBypassed() const { return mBypassed; }
-  bool IsChannelConnected(ERoute direction, int chIdx) const;
+  bool GetRenderingOffline() const { return mRenderingOffline; }
+  int GetPlugType() const { return mPlugType; }
+  bool DoesMIDIIn() const { return mDoesMidiIn; }
+  bool DoesMIDIOut() const { return mDoesMidiOut; }
+  bool DoesMPE() const { return mDoesMPE; }
+
+  const ITransportInfo& GetTransportInfo() const { return mTransportInfo; }
+  double GetTempo() const { return mTransportInfo.mTempo; }
+  double GetSamplePos() const { return mTransportInfo.mSamplePos; }
+  double GetPPQPos() const { return mTransportInfo.mPPQPos; }
+  bool GetTransportIsRunning() const { return mTransportInfo.mTransportIsRunning; }
+  // 0 when the tempo is not above 0.
+  double GetSamplesPerBeat() const;
 
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
-  void SetBlockSize(int blockSize) { mBlockSize = blockSize; }
   void SetBypassed(bool bypassed) { mBypassed = bypassed; }
-  void SetChannelConnections(ERoute direction, int idx, int n, bool connected);
-  int MaxNChannels(ERoute direction) const;
+  void SetRenderingOffline(bool offline) { mRenderingOffline = offline; }
+  void SetTransportInfo(const ITransportInfo& info) { mTransportInfo = info; }
 
 protected:
   int mPlugType = 0;
@@ -43,5 +131,28 @@ protected:
   int mTailSize = 0;
   bool mBypassed = false;
   bool mRenderingOffline = false;
-  std::vector<bool> mChannelConnected[2];
+  ITransportInfo mTransportInfo;
+
+private:
+  enum class EDispatch
+  {
+    kProcess,
+    kPassThrough,
+    kAccumulate,
+  };
+  using ChannelData = IChannelData<float, double>;
+
+  void Dispatch(EDispatch mode, int nFrames);
+  void PreparePiece(int offset, int nFrames);
+  void RunPiece(EDispatch mode, int nFrames);
+  void FinishPiece(EDispatch mode, int offset, int nFrames);
+  void SilenceHostOutputs(EDispatch mode, int nFrames);
+  void ReleaseHostBuffers();
+  int RangeEnd(ERoute direction, int idx, int n) const;
+  double** ProcessingArray(ERoute direction);
+
+  std::vector<IOConfig> mIOConfigs;
+  std::vector<double*> mProcessingPtrs[2];
+  std::vector<ChannelData> mChannelData[2];
+  std::unique_ptr<NChanDelayLine<double>> mLatencyDelay;
 };

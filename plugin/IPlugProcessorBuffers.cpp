@@ -1,0 +1,216 @@
+// Buffer attachment and block dispatch of IPlugProcessor. Everything here runs on the audio
+// thread except SetBlockSize and InitLatencyDelay, and nothing here allocates or locks.
+#include "IPlugProcessor.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace
+{
+template <typename TFrom, typename TTo>
+void Convert(const TFrom* from, TTo* to, int nFrames)
+{
+  for (int s = 0; s < nFrames; ++s)
+    to[s] = static_cast<TTo>(from[s]);
+}
+
+template <typename T>
+void AttachHostPointers(std::vector<IChannelData<float, double>>& channels, int first, int end,
+                        T** ppData)
+{
+  int next = 0;
+  for (int c = first; c < end; ++c)
+  {
+    IChannelData<float, double>& channel = channels[static_cast<size_t>(c)];
+    if (!channel.mConnected)
+      continue;
+    T* host = ppData ? ppData[next] : nullptr;
+    ++next;
+    channel.Detach();
+    if constexpr (std::is_same_v<T, double>)
+    {
+      channel.mHostData = host;
+      *channel.mData = host ? host : channel.Scratch();
+    }
+    else
+    {
+      channel.mIncomingData = host;
+      *channel.mData = channel.Scratch();
+    }
+  }
+}
+} // namespace
+
+int IPlugProcessor::RangeEnd(ERoute direction, int idx, int n) const
+{
+  const long end = static_cast<long>(idx) + std::max(n, 0);
+  return static_cast<int>(std::min<long>(end, MaxNChannels(direction)));
+}
+
+void IPlugProcessor::AttachBuffers(ERoute direction, int idx, int n, double** ppData)
+{
+  AttachHostPointers(mChannelData[direction], std::max(idx, 0), RangeEnd(direction, idx, n),
+                     ppData);
+}
+
+// The conversion of single-precision inputs happens piece by piece in the dispatch, because
+// a scratch buffer holds one block size of samples and the host may deliver more.
+void IPlugProcessor::AttachBuffers(ERoute direction, int idx, int n, float** ppData,
+                                   int /*nFrames*/)
+{
+  AttachHostPointers(mChannelData[direction], std::max(idx, 0), RangeEnd(direction, idx, n),
+                     ppData);
+}
+
+void IPlugProcessor::ProcessBuffers(double, int nFrames) { Dispatch(EDispatch::kProcess, nFrames); }
+
+void IPlugProcessor::ProcessBuffers(float, int nFrames) { Dispatch(EDispatch::kProcess, nFrames); }
+
+void IPlugProcessor::PassThroughBuffers(double, int nFrames)
+{
+  Dispatch(EDispatch::kPassThrough, nFrames);
+}
+
+void IPlugProcessor::PassThroughBuffers(float, int nFrames)
+{
+  Dispatch(EDispatch::kPassThrough, nFrames);
+}
+
+void IPlugProcessor::ProcessBuffersAccumulating(int nFrames)
+{
+  Dispatch(EDispatch::kAccumulate, nFrames);
+}
+
+void IPlugProcessor::ZeroScratchBuffers()
+{
+  for (const ERoute direction : {kInput, kOutput})
+    for (ChannelData& channel : mChannelData[direction])
+      std::fill(channel.mScratchBuf.begin(), channel.mScratchBuf.end(), 0.0);
+}
+
+void IPlugProcessor::SetBlockSize(int blockSize)
+{
+  blockSize = std::max(blockSize, 0);
+  if (blockSize == mBlockSize)
+    return;
+  for (const ERoute direction : {kInput, kOutput})
+    for (ChannelData& channel : mChannelData[direction])
+    {
+      channel.mScratchBuf.assign(static_cast<size_t>(blockSize), 0.0);
+      if (!channel.mHostData)
+        *channel.mData = channel.Scratch();
+    }
+  mBlockSize = blockSize;
+}
+
+double** IPlugProcessor::ProcessingArray(ERoute direction)
+{
+  return mProcessingPtrs[direction].empty() ? nullptr : mProcessingPtrs[direction].data();
+}
+
+// A block longer than the block size runs as consecutive pieces of at most the block size,
+// so every scratch buffer suffices. A block of 0 frames still reaches ProcessBlock once.
+void IPlugProcessor::Dispatch(EDispatch mode, int nFrames)
+{
+  nFrames = std::max(nFrames, 0);
+  if (nFrames > 0 && mBlockSize <= 0)
+  {
+    SilenceHostOutputs(mode, nFrames);
+    ReleaseHostBuffers();
+    return;
+  }
+  int offset = 0;
+  do
+  {
+    const int n = std::min(nFrames - offset, mBlockSize);
+    PreparePiece(offset, n);
+    RunPiece(mode, n);
+    FinishPiece(mode, offset, n);
+    offset += n;
+  } while (offset < nFrames);
+  ReleaseHostBuffers();
+}
+
+void IPlugProcessor::PreparePiece(int offset, int nFrames)
+{
+  for (ChannelData& channel : mChannelData[kInput])
+  {
+    if (channel.mConnected && channel.mHostData)
+    {
+      *channel.mData = channel.mHostData + offset;
+      continue;
+    }
+    double* scratch = channel.Scratch();
+    *channel.mData = scratch;
+    if (!channel.mConnected)
+      continue;
+    if (channel.mIncomingData)
+      Convert(channel.mIncomingData + offset, scratch, nFrames);
+    else
+      std::fill_n(scratch, nFrames, 0.0); // connected but not supplied: silence
+  }
+  for (ChannelData& channel : mChannelData[kOutput])
+    *channel.mData = channel.mConnected && channel.mHostData ? channel.mHostData + offset
+                                                             : channel.Scratch();
+}
+
+void IPlugProcessor::RunPiece(EDispatch mode, int nFrames)
+{
+  double** inputs = ProcessingArray(kInput);
+  double** outputs = ProcessingArray(kOutput);
+  if (mode != EDispatch::kPassThrough)
+  {
+    ProcessBlock(inputs, outputs, nFrames);
+    return;
+  }
+  if (mLatency == 0 || !mLatencyDelay)
+  {
+    IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
+    return;
+  }
+  mLatencyDelay->ProcessBlock(inputs, outputs, nFrames);
+  // Outputs without a matching input would otherwise keep whatever the host left there.
+  for (int c = MaxNChannels(kInput); c < MaxNChannels(kOutput); ++c)
+    std::fill_n(outputs[c], nFrames, 0.0);
+}
+
+void IPlugProcessor::FinishPiece(EDispatch mode, int offset, int nFrames)
+{
+  for (ChannelData& channel : mChannelData[kOutput])
+  {
+    if (!channel.mConnected || !channel.mIncomingData)
+      continue;
+    const double* processed = *channel.mData;
+    float* host = channel.mIncomingData + offset;
+    if (mode == EDispatch::kAccumulate)
+      for (int s = 0; s < nFrames; ++s)
+        host[s] += static_cast<float>(processed[s]);
+    else
+      Convert(processed, host, nFrames);
+  }
+}
+
+// Without a block size there is no scratch storage to process in: the block is silent.
+void IPlugProcessor::SilenceHostOutputs(EDispatch mode, int nFrames)
+{
+  for (ChannelData& channel : mChannelData[kOutput])
+  {
+    if (!channel.mConnected)
+      continue;
+    if (channel.mHostData)
+      std::fill_n(channel.mHostData, nFrames, 0.0);
+    else if (channel.mIncomingData && mode != EDispatch::kAccumulate)
+      std::fill_n(channel.mIncomingData, nFrames, 0.0f);
+  }
+}
+
+// Host buffers are borrowed for one block only.
+void IPlugProcessor::ReleaseHostBuffers()
+{
+  for (const ERoute direction : {kInput, kOutput})
+    for (ChannelData& channel : mChannelData[direction])
+    {
+      channel.Detach();
+      *channel.mData = channel.Scratch();
+    }
+}

@@ -1,0 +1,150 @@
+// The per-block path runs on the host's audio thread: it must neither allocate nor lock.
+#include "IPlugProcessor.h"
+#include "RealtimeProbe.h"
+
+#if defined(BRACKLE_HAVE_EFFECT)
+#include "Brackle.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+constexpr int kBlockSize = 64;
+constexpr int kLongBlock = 3 * kBlockSize + 17; // more frames than the host announced
+
+Config StereoConfig(int latency)
+{
+  Config config;
+  config.channelIOStr = "2-2";
+  config.latency = latency;
+  return config;
+}
+
+// A processor whose ProcessBlock touches every sample, as an effect would.
+class GainProcessor : public IPlugProcessor
+{
+public:
+  explicit GainProcessor(int latency) : IPlugProcessor(StereoConfig(latency)) {}
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override
+  {
+    for (int c = 0; c < 2; ++c)
+      for (int s = 0; s < nFrames; ++s)
+        outputs[c][s] = std::tanh(inputs[c][s] * 1.5) * (IsChannelConnected(kInput, 1) ? 1 : 2);
+  }
+};
+
+template <typename T>
+struct StereoBuffers
+{
+  StereoBuffers(int nFrames, T value)
+    : left(static_cast<size_t>(nFrames), value), right(static_cast<size_t>(nFrames), -value)
+  {
+  }
+  std::vector<T> left;
+  std::vector<T> right;
+  T* ptrs[2] = {left.data(), right.data()};
+};
+
+void ExpectNothingCounted(const RealtimeCounts& counts)
+{
+  EXPECT_EQ(counts.allocations, 0);
+  EXPECT_EQ(counts.deallocations, 0);
+  EXPECT_EQ(counts.locks, 0);
+}
+
+TEST(RealtimeProbe, SeesAllocationsAndLocks)
+{
+  RealtimeProbe probe;
+  auto boxed = std::make_unique<int>(1);
+  std::vector<double> grown(100, 1.0);
+  void* raw = std::malloc(16);
+  std::free(raw);
+  std::mutex mutex;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+  }
+  boxed.reset();
+  const RealtimeCounts counts = probe.Stop();
+  EXPECT_GE(counts.allocations, 2);
+  EXPECT_GE(counts.deallocations, 1);
+  if (RealtimeProbe::MallocAndLocksCounted())
+  {
+    EXPECT_GE(counts.locks, 1);
+  }
+  EXPECT_EQ(grown.size(), 100u);
+}
+
+TEST(ProcessorRealtime, PerBlockPathAllocatesNothingAndTakesNoLock)
+{
+  GainProcessor processor(3);
+  processor.SetChannelConnections(kInput, 0, 2, true);
+  processor.SetChannelConnections(kOutput, 0, 2, true);
+  processor.InitLatencyDelay();
+  processor.SetBlockSize(kBlockSize);
+  StereoBuffers<double> in64(kLongBlock, 0.25), out64(kLongBlock, 9.0);
+  StereoBuffers<float> in32(kLongBlock, 0.25f), out32(kLongBlock, 9.0f);
+
+  RealtimeProbe probe;
+  for (int nFrames : {0, 1, kBlockSize, kLongBlock})
+  {
+    for (int nInputs : {2, 1})
+    {
+      processor.SetChannelConnections(kInput, 0, 2, false);
+      processor.SetChannelConnections(kInput, 0, nInputs, true);
+      processor.SetChannelConnections(kOutput, 0, 2, true);
+
+      processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
+      processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
+      processor.ProcessBuffers(0.0, nFrames);
+      processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
+      processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
+      processor.PassThroughBuffers(0.0, nFrames);
+
+      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+      processor.ProcessBuffers(0.0f, nFrames);
+      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+      processor.PassThroughBuffers(0.0f, nFrames);
+      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+      processor.ProcessBuffersAccumulating(nFrames);
+      processor.ZeroScratchBuffers();
+    }
+  }
+  ExpectNothingCounted(probe.Stop());
+  EXPECT_EQ(out64.left[kLongBlock - 1], 0.25); // the path really ran
+  EXPECT_NE(out32.left[kLongBlock - 1], 9.0f);
+}
+
+#if defined(BRACKLE_HAVE_EFFECT)
+TEST(ProcessorRealtime, EffectBlocksAllocateNothingAndTakeNoLock)
+{
+  Brackle plug{InstanceInfo{}};
+  plug.Reset(48000.0, kBlockSize);
+  StereoBuffers<double> in64(kLongBlock, 0.25), out64(kLongBlock, 9.0);
+  StereoBuffers<float> in32(kLongBlock, 0.25f), out32(kLongBlock, 9.0f);
+
+  RealtimeProbe probe;
+  for (bool bypassed : {false, true})
+  {
+    plug.SetBypassed(bypassed);
+    for (int nFrames : {0, kBlockSize, kLongBlock})
+      for (int nInputs : {2, 1})
+      {
+        plug.ProcessDouble(in64.ptrs, out64.ptrs, nFrames, nInputs);
+        plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
+      }
+  }
+  ExpectNothingCounted(probe.Stop());
+  EXPECT_GT(plug.PeakLevel(), 0.0f);
+}
+#endif
+} // namespace
