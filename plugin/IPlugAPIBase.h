@@ -2,10 +2,10 @@
 
 #include "Config.h"
 #include "HostIdentification.h"
-#include "IdleTimer.h"
 #include "IPlugQueue.h"
 #include "IPlugStructs.h"
 #include "IPluginBase.h"
+#include "IdleTimer.h"
 #include "Timer.h"
 
 #include <cstdint>

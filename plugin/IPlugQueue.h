@@ -9,6 +9,8 @@
 // constructor. A full queue refuses the new item and keeps the old ones.
 template <typename T> class IPlugQueue
 {
+  static_assert(std::atomic<uint64_t>::is_always_lock_free, "the indices must not need a lock");
+
 public:
   explicit IPlugQueue(int capacity)
       : mNSlots(static_cast<uint64_t>(capacity < 0 ? 0 : capacity) + 1),

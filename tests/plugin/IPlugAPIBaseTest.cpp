@@ -34,7 +34,8 @@ public:
   explicit RecordingPlug(const Config& config = ThreeParams()) : IPlugAPIBase(config, kAPIVST3)
   {
     for (int i = 0; i < NParams(); ++i)
-      GetParam(i)->InitDouble("P", 50.0, 0.0, 100.0, i == 2 ? 25.0 : 0.01, "", i == 2 ? kFlagStepped : 0);
+      GetParam(i)->InitDouble("P", 50.0, 0.0, 100.0, i == 2 ? 25.0 : 0.01, "",
+                              i == 2 ? kFlagStepped : 0);
   }
 
   void BeginInformHostOfParamChange(int idx) override { Log("begin %d", idx); }
@@ -123,7 +124,7 @@ TEST(IPlugAPIBase, HostIsToldTheValueTheParameterTook)
     double expected; // normalised, after range and step
   };
   const Case cases[] = {
-    {0, 0.3, 0.3}, {0, 1.5, 1.0}, {0, -2.0, 0.0}, {2, 0.3, 0.25}, {2, 0.4, 0.5},
+      {0, 0.3, 0.3}, {0, 1.5, 1.0}, {0, -2.0, 0.0}, {2, 0.3, 0.25}, {2, 0.4, 0.5},
   };
   for (const Case& c : cases)
   {
@@ -161,8 +162,8 @@ TEST(IPlugAPIBase, EditorResizeAndArbitraryMessagesFromUI)
 
   plug.SendArbitraryMsgFromUI(1, 7, 3, "abc");
   plug.SendArbitraryMsgFromUI(2, -1, 0, nullptr);
-  EXPECT_EQ(plug.events,
-            (Events{"resize 800 600", "resize 640 480", "message 1 7 3 abc", "message 2 -1 0 (null)"}));
+  EXPECT_EQ(plug.events, (Events{"resize 800 600", "resize 640 480", "message 1 7 3 abc",
+                                 "message 2 -1 0 (null)"}));
 }
 
 TEST(IPlugAPIBase, MidiFromUIQueuesTheFirst32ForTheAudioThread)
@@ -197,14 +198,14 @@ TEST(IPlugAPIBase, DeferSysexMsgCopiesWhatFitsTheRecordAndRefusesTheRest)
     bool queued;
   };
   const Case cases[] = {
-    {"short", 6, true, true},
-    {"one record", SysExData::kMaxBytes, true, true},
-    {"no data keeps its size", 10, false, true},
-    {"empty", 0, true, true},
-    {"one byte too long", SysExData::kMaxBytes + 1, true, false},
-    {"far too long", SysExData::kMaxBytes + 100, true, false},
-    {"too long without data", SysExData::kMaxBytes + 1, false, false},
-    {"negative size", -1, true, false},
+      {"short", 6, true, true},
+      {"one record", SysExData::kMaxBytes, true, true},
+      {"no data keeps its size", 10, false, true},
+      {"empty", 0, true, true},
+      {"one byte too long", SysExData::kMaxBytes + 1, true, false},
+      {"far too long", SysExData::kMaxBytes + 100, true, false},
+      {"too long without data", SysExData::kMaxBytes + 1, false, false},
+      {"negative size", -1, true, false},
   };
   for (const Case& c : cases)
   {
@@ -280,10 +281,10 @@ TEST(IPlugAPIBase, CompareState)
     bool equal;
   };
   const Case cases[] = {
-    {"same", {0, 0, 0}, true},
-    {"within 0.000001", {0.000001, -0.000001, 0.000001}, true},
-    {"one off by 0.001", {0, 0.001, 0}, false},
-    {"last off by 0.001", {0, 0, -0.001}, false},
+      {"same", {0, 0, 0}, true},
+      {"within 0.000001", {0.000001, -0.000001, 0.000001}, true},
+      {"one off by 0.001", {0, 0.001, 0}, false},
+      {"last off by 0.001", {0, 0, -0.001}, false},
   };
   for (const Case& c : cases)
   {
@@ -311,7 +312,7 @@ TEST(IPlugAPIBase, DoNothingHostRequests)
   RecordingPlug plug(five);
 
   const std::pair<int, std::vector<int>> important[] = {
-    {3, {0, 1, 2}}, {1, {0}}, {4, {0, 1, 2, 3}}, {5, {}}, {0, {}}, {-1, {}}, {6, {}}};
+      {3, {0, 1, 2}}, {1, {0}}, {4, {0, 1, 2, 3}}, {5, {}}, {0, {}}, {-1, {}}, {6, {}}};
   for (const auto& [count, expected] : important)
   {
     std::vector<int> results = {42};
@@ -403,8 +404,8 @@ TEST_F(IPlugAPIBaseTimer, IdleTickDeliversProcessorDataWithNoEditorOpen)
   loop.Advance(kIdleTimerIntervalMs - 1);
   EXPECT_TRUE(plug.events.empty());
   loop.Advance(1);
-  EXPECT_EQ(plug.events, (Events{"midi 3 176 7 127", "midi 9 128 60 0", "sysex 5 size 2 first 240",
-                                 "idle"}));
+  EXPECT_EQ(plug.events,
+            (Events{"midi 3 176 7 127", "midi 9 128 60 0", "sysex 5 size 2 first 240", "idle"}));
   EXPECT_EQ(plug.MidiFromProcessor().NQueued(), 0);
   EXPECT_EQ(plug.SysExFromProcessor().NQueued(), 0);
 }

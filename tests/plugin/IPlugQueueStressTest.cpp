@@ -30,8 +30,7 @@ uint64_t ItemCount(uint64_t normal, uint64_t underTSan)
   if (const char* text = std::getenv("BRACKLE_QUEUE_STRESS_ITEMS"))
   {
     const unsigned long long n = std::strtoull(text, nullptr, 10);
-    if (n > 0)
-      return n;
+    if (n > 0) return n;
   }
   return kUnderThreadSanitizer ? underTSan : normal;
 }
@@ -57,8 +56,7 @@ bool IsWhole(const Record& r)
 {
   for (uint64_t i = 0; i < 31; ++i)
   {
-    if (r.words[i] != r.sequence * 31 + i)
-      return false;
+    if (r.words[i] != r.sequence * 31 + i) return false;
   }
   return true;
 }
@@ -72,15 +70,15 @@ TEST(IPlugQueueStress, SequenceNumbersArriveOnceAndInOrder)
   std::atomic<bool> producerDone{false};
 
   std::thread producer(
-    [&]
-    {
-      for (uint64_t i = 0; i < count; ++i)
+      [&]
       {
-        while (!queue.Push(i))
-          std::this_thread::yield();
-      }
-      producerDone = true;
-    });
+        for (uint64_t i = 0; i < count; ++i)
+        {
+          while (!queue.Push(i))
+            std::this_thread::yield();
+        }
+        producerDone = true;
+      });
 
   uint64_t expected = 0;
   uint64_t outOfOrder = 0;
@@ -90,17 +88,14 @@ TEST(IPlugQueueStress, SequenceNumbersArriveOnceAndInOrder)
     uint64_t item = 0;
     if (!queue.Pop(item))
     {
-      if (producerDone && queue.NQueued() == 0)
-        break;
+      if (producerDone && queue.NQueued() == 0) break;
       std::this_thread::yield();
       continue;
     }
-    if (item != expected)
-      ++outOfOrder;
+    if (item != expected) ++outOfOrder;
     expected = item + 1;
     const int queued = queue.NQueued();
-    if (queued > maxQueued)
-      maxQueued = queued;
+    if (queued > maxQueued) maxQueued = queued;
   }
   producer.join();
 
@@ -118,16 +113,16 @@ TEST(IPlugQueueStress, LargeRecordsAreNeverSeenHalfWritten)
   std::atomic<bool> producerDone{false};
 
   std::thread producer(
-    [&]
-    {
-      for (uint64_t i = 0; i < count; ++i)
+      [&]
       {
-        const Record r = MakeRecord(i);
-        while (!queue.Push(r))
-          std::this_thread::yield();
-      }
-      producerDone = true;
-    });
+        for (uint64_t i = 0; i < count; ++i)
+        {
+          const Record r = MakeRecord(i);
+          while (!queue.Push(r))
+            std::this_thread::yield();
+        }
+        producerDone = true;
+      });
 
   uint64_t received = 0;
   uint64_t torn = 0;
@@ -137,15 +132,12 @@ TEST(IPlugQueueStress, LargeRecordsAreNeverSeenHalfWritten)
     Record r;
     if (!queue.Pop(r))
     {
-      if (producerDone && queue.NQueued() == 0)
-        break;
+      if (producerDone && queue.NQueued() == 0) break;
       std::this_thread::yield();
       continue;
     }
-    if (!IsWhole(r))
-      ++torn;
-    if (r.sequence != received)
-      ++outOfOrder;
+    if (!IsWhole(r)) ++torn;
+    if (r.sequence != received) ++outOfOrder;
     received = r.sequence + 1;
   }
   producer.join();

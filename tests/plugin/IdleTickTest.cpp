@@ -21,8 +21,7 @@ struct RecordingDelegate
   void SendMidiMsgFromDelegate(const IMidiMsg& msg)
   {
     events.push_back(Format("midi %d %d %d %d", msg.mOffset, msg.mStatus, msg.mData1, msg.mData2));
-    if (pushDuringTick)
-      pushDuringTick->Push(IMidiMsg{99, 0xB0, 1, 2});
+    if (pushDuringTick) pushDuringTick->Push(IMidiMsg{99, 0xB0, 1, 2});
   }
 
   void SendSysexMsgFromDelegate(const ISysEx& msg)
@@ -67,9 +66,9 @@ TEST_F(IdleTickTest, DeliversMidiThenSysExThenCallsOnIdle)
 
   RunIdleTick(midi, sysEx, delegate);
 
-  const std::vector<std::string> expected = {
-    "midi 0 144 60 100",          "midi 5 128 60 0", "sysex 3 size 3 240 125 247",
-    "sysex 7 size 2 240 247", "idle"};
+  const std::vector<std::string> expected = {"midi 0 144 60 100", "midi 5 128 60 0",
+                                             "sysex 3 size 3 240 125 247", "sysex 7 size 2 240 247",
+                                             "idle"};
   EXPECT_EQ(delegate.events, expected);
   EXPECT_EQ(midi.NQueued(), 0);
   EXPECT_EQ(sysEx.NQueued(), 0);

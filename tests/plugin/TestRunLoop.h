@@ -16,8 +16,7 @@ public:
 
   bool RegisterTimer(IRunLoopTimerHandler* handler, uint64_t intervalMs) override
   {
-    if (!handler || intervalMs == 0 || Find(handler) != mTimers.end() || mRefuse)
-      return false;
+    if (!handler || intervalMs == 0 || Find(handler) != mTimers.end() || mRefuse) return false;
     mTimers.push_back({handler, intervalMs, mNow + intervalMs});
     return true;
   }
@@ -42,8 +41,7 @@ public:
     {
       auto next = std::min_element(mTimers.begin(), mTimers.end(),
                                    [](const Entry& a, const Entry& b) { return a.due < b.due; });
-      if (next == mTimers.end() || next->due > end)
-        break;
+      if (next == mTimers.end() || next->due > end) break;
       mNow = next->due;
       next->due += next->intervalMs;
       IRunLoopTimerHandler* handler = next->handler;

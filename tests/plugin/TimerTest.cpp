@@ -1,7 +1,7 @@
+#include "Timer.h"
 #include "IdleTimer.h"
 #include "RunLoopRegistry.h"
 #include "TestRunLoop.h"
-#include "Timer.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,12 +29,12 @@ TEST_F(TimerTest, TicksOnTheRunLoopWithTheTimerItself)
   int ticks = 0;
   Timer* ticked = nullptr;
   std::unique_ptr<Timer> timer = Timer::Create(
-    [&](Timer& t)
-    {
-      ++ticks;
-      ticked = &t;
-    },
-    50);
+      [&](Timer& t)
+      {
+        ++ticks;
+        ticked = &t;
+      },
+      50);
   ASSERT_EQ(loop.NTimers(), 1);
   EXPECT_EQ(loop.IntervalOfOnlyTimer(), 50u);
 
@@ -94,24 +94,24 @@ TEST_F(TimerTest, CallbackMayStopOrDestroyItsOwnTimer)
 
   int stopTicks = 0;
   std::unique_ptr<Timer> stopsItself = Timer::Create(
-    [&](Timer& t)
-    {
-      ++stopTicks;
-      t.Stop();
-    },
-    10);
+      [&](Timer& t)
+      {
+        ++stopTicks;
+        t.Stop();
+      },
+      10);
 
   // The captured text is used after the timer holding this callback is gone.
   std::unique_ptr<Timer> destroysItself;
   std::string afterwards;
   const std::string captured(40, 'x');
   destroysItself = Timer::Create(
-    [&, captured](Timer&)
-    {
-      destroysItself.reset();
-      afterwards = captured;
-    },
-    10);
+      [&, captured](Timer&)
+      {
+        destroysItself.reset();
+        afterwards = captured;
+      },
+      10);
 
   loop.Advance(100);
   EXPECT_EQ(stopTicks, 1);

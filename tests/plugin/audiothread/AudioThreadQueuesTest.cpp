@@ -1,0 +1,111 @@
+#include "AllocationCounter.h"
+#include "IPlugAPIBase.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+// The audio thread's ends of the queues between editor and processor, exercised on a real
+// second thread while the UI thread fills and drains the other ends.
+
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+namespace
+{
+// Stands for the idle timer: the UI thread calls the tick itself.
+struct IdleTick final : Timer
+{
+  void Stop() override {}
+};
+
+class QueuePlug : public IPlugAPIBase
+{
+public:
+  QueuePlug() : IPlugAPIBase(Config{}, kAPIVST3) {}
+
+  // What a process call does with the queues, on the audio thread.
+  void ProcessBlockQueues(int block)
+  {
+    IMidiMsg msg;
+    while (mMidiMsgsFromEditor.Pop(msg))
+    {
+      ++midiFromEditor;
+      mMidiMsgsFromProcessor.Push(msg);
+    }
+    while (mSysExDataFromEditor.Pop(mSysexBuf))
+      ++sysExFromEditor;
+    mMidiMsgsFromProcessor.Push(IMidiMsg{block, 0xB0, 1, static_cast<uint8_t>(block & 0x7F)});
+  }
+
+  void SendMidiMsgFromDelegate(const IMidiMsg&) override { ++midiDelivered; }
+  void OnIdle() override { ++idleTicks; }
+
+  // Audio thread counters.
+  int midiFromEditor = 0;
+  int sysExFromEditor = 0;
+  // UI thread counters.
+  int midiDelivered = 0;
+  int idleTicks = 0;
+};
+} // namespace
+
+TEST(AudioThreadQueues, CounterSeesAllocationsAndLocksOfItsOwnThreadOnly)
+{
+  std::mutex mutex;
+  CountingScope scope;
+  {
+    const std::unique_ptr<int> p = std::make_unique<int>(1);
+    const std::lock_guard<std::mutex> lock(mutex);
+  }
+  std::thread other(
+      [&]
+      {
+        const std::unique_ptr<int[]> p = std::make_unique<int[]>(100);
+        const std::lock_guard<std::mutex> lock(mutex);
+      });
+  const AllocationCounts beforeJoin = scope.Counts();
+  other.join();
+  EXPECT_GE(beforeJoin.allocations, 1u); // the int, and whatever std::thread needs
+  EXPECT_EQ(beforeJoin.locks, 1u);
+}
+
+TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
+{
+  QueuePlug plug;
+  constexpr int kBlocks = 20000;
+  std::atomic<int> blocksDone{0};
+  AllocationCounts audioCounts;
+
+  std::thread audio(
+      [&]
+      {
+        CountingScope scope;
+        for (int block = 0; block < kBlocks; ++block)
+        {
+          plug.ProcessBlockQueues(block);
+          plug.SendParameterValueFromAPI(0, 0.5, false);
+          blocksDone.store(block + 1, std::memory_order_release);
+          if (block % 16 == 0) std::this_thread::yield();
+        }
+        audioCounts = scope.Counts();
+      });
+
+  IdleTick tick;
+  const uint8_t sysEx[] = {0xF0, 0x7D, 0x01, 0xF7};
+  int sent = 0;
+  while (blocksDone.load(std::memory_order_acquire) < kBlocks)
+  {
+    plug.DeferMidiMsg(IMidiMsg{0, 0x90, 60, 100});
+    plug.DeferSysexMsg(ISysEx{0, 4, sysEx});
+    ++sent;
+    if (sent % 8 == 0) plug.OnTimer(tick);
+  }
+  audio.join();
+
+  EXPECT_EQ(audioCounts.allocations, 0u);
+  EXPECT_EQ(audioCounts.locks, 0u);
+  EXPECT_GT(plug.midiFromEditor, 0);
+  EXPECT_GT(plug.sysExFromEditor, 0);
+  EXPECT_GT(plug.midiDelivered, 0);
+}
