@@ -64,7 +64,7 @@ bool IsWhole(const Record& r)
 
 TEST(IPlugQueueStress, SequenceNumbersArriveOnceAndInOrder)
 {
-  const uint64_t count = ItemCount(5'000'000, 200'000);
+  const uint64_t count = ItemCount(5'000'000, 2'000'000);
   constexpr int kCapacity = 16;
   IPlugQueue<uint64_t> queue(kCapacity);
   std::atomic<bool> producerDone{false};
@@ -108,7 +108,7 @@ TEST(IPlugQueueStress, SequenceNumbersArriveOnceAndInOrder)
 
 TEST(IPlugQueueStress, LargeRecordsAreNeverSeenHalfWritten)
 {
-  const uint64_t count = ItemCount(1'000'000, 50'000);
+  const uint64_t count = ItemCount(1'000'000, 500'000);
   IPlugQueue<Record> queue(4);
   std::atomic<bool> producerDone{false};
 
