@@ -1,8 +1,12 @@
 #include "IPluginBase.h"
 
-IPluginBase::IPluginBase(int nParams, int nPresets)
-  : WebViewEditorDelegate(nParams), mNPresets(nPresets)
+#include <cstdlib>
+#include <cstring>
+
+IPluginBase::IPluginBase(int nParams, int nPresets) : WebViewEditorDelegate(nParams)
 {
+  for (int i = 0; i < nPresets; ++i)
+    mPresets.push_back(std::make_unique<IPreset>());
 }
 
 int IPluginBase::UnpackVersion(int packed, bool decimal)
@@ -58,4 +62,113 @@ void IPluginBase::GetBuildInfoStr(TextBuffer& str, const char* date, const char*
                    GetArchStr(), date ? date : "", time ? time : "");
 }
 
-void IPluginBase::MakeDefaultPreset(const char*, int) {}
+void IPluginBase::InitParamRange(int startIdx, int endIdx, int countStart, const char* nameFmtStr,
+                                 double defaultVal, double minVal, double maxVal, double step,
+                                 const char* label, int flags, const char* group,
+                                 const Shape& shape, EParamUnit unit, DisplayFunc displayFunc)
+{
+  TextBuffer name;
+  for (int i = startIdx; i <= endIdx; ++i)
+  {
+    IParam* param = GetParam(i);
+    if (!param)
+      continue;
+    name.SetFormatted(-1, nameFmtStr ? nameFmtStr : "",
+                      countStart + (i - startIdx));
+    param->InitDouble(name.Get(), defaultVal, minVal, maxVal, step, label, flags, group, shape,
+                      unit, displayFunc);
+  }
+}
+
+void IPluginBase::CloneParamRange(int cloneStartIdx, int cloneEndIdx, int startIdx,
+                                  const char* searchStr, const char* replaceStr,
+                                  const char* newGroup)
+{
+  for (int i = cloneStartIdx; i <= cloneEndIdx; ++i)
+  {
+    const IParam* source = GetParam(i);
+    IParam* dest = GetParam(startIdx + (i - cloneStartIdx));
+    if (!source || !dest || source == dest)
+      continue;
+    dest->Init(*source, searchStr, replaceStr, newGroup);
+    dest->Set(source->Value());
+  }
+}
+
+void IPluginBase::CopyParamValues(int startSrcIdx, int startDestIdx, int nToCopy)
+{
+  for (int k = 0; k < nToCopy; ++k)
+  {
+    const IParam* source = GetParam(startSrcIdx + k);
+    IParam* dest = GetParam(startDestIdx + k);
+    if (source && dest)
+      dest->Set(source->Value());
+  }
+}
+
+namespace
+{
+bool InGroup(const IParam& param, const char* group)
+{
+  return std::strcmp(param.GetGroup(), group ? group : "") == 0;
+}
+} // namespace
+
+void IPluginBase::CopyParamValues(const char* inGroup, const char* outGroup)
+{
+  std::vector<IParam*> sources;
+  std::vector<IParam*> dests;
+  for (const auto& param : mParamList)
+  {
+    if (InGroup(*param, inGroup))
+      sources.push_back(param.get());
+    else if (InGroup(*param, outGroup))
+      dests.push_back(param.get());
+  }
+  for (size_t j = 0; j < sources.size() && j < dests.size(); ++j)
+    dests[j]->Set(sources[j]->Value());
+}
+
+void IPluginBase::ForParamInRange(int startIdx, int endIdx, const ParamFunc& func)
+{
+  for (int i = startIdx; i <= endIdx; ++i)
+    if (IParam* param = GetParam(i))
+      func(i, *param);
+}
+
+void IPluginBase::ForParamInGroup(const char* group, const ParamFunc& func)
+{
+  for (int i = 0; i < NParams(); ++i)
+    if (InGroup(*mParamList[static_cast<size_t>(i)], group))
+      func(i, *mParamList[static_cast<size_t>(i)]);
+}
+
+void IPluginBase::DefaultParamValues() { DefaultParamValues(0, NParams() - 1); }
+
+void IPluginBase::DefaultParamValues(int startIdx, int endIdx)
+{
+  ForParamInRange(startIdx, endIdx, [](int, IParam& param) { param.SetToDefault(); });
+}
+
+void IPluginBase::DefaultParamValues(const char* group)
+{
+  ForParamInGroup(group, [](int, IParam& param) { param.SetToDefault(); });
+}
+
+namespace
+{
+void Randomise(int, IParam& param)
+{
+  const float n = static_cast<float>(std::rand()) * (1.0f / 2147483648.0f);
+  param.SetNormalized(static_cast<double>(n));
+}
+} // namespace
+
+void IPluginBase::RandomiseParamValues() { RandomiseParamValues(0, NParams() - 1); }
+
+void IPluginBase::RandomiseParamValues(int startIdx, int endIdx)
+{
+  ForParamInRange(startIdx, endIdx, Randomise);
+}
+
+void IPluginBase::RandomiseParamValues(const char* group) { ForParamInGroup(group, Randomise); }
