@@ -75,8 +75,9 @@ float PercentToFloat(const IParam& param)
 Brackle::Brackle(const InstanceInfo& info) : BracklePluginBase(info, BrackleConfig())
 {
   for (const ParamSetup& setup : kParamSetups)
-    GetParam(setup.index)->InitDouble(setup.name, setup.defaultValue, 0.0, 100.0, setup.step, "%",
-                                      0, "", ShapeLinear{}, kUnitCustom);
+    GetParam(setup.index)
+        ->InitDouble(setup.name, setup.defaultValue, 0.0, 100.0, setup.step, "%", 0, "",
+                     ShapeLinear{}, kUnitCustom);
   InitEditorLink();
   MakeDefaultPreset("Default", 1);
 }
