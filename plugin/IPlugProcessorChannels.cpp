@@ -59,9 +59,13 @@ int IPlugProcessor::GetIOConfigWithChanCounts(std::span<const int> inputBusChans
   {
     if (config.NBuses(direction) != static_cast<int>(chans.size()))
       return false;
+    // A wildcard bus (negative count) never equals a proposed count.
     for (size_t b = 0; b < chans.size(); ++b)
-      if (config.NChannelsOnBus(direction, static_cast<int>(b)) != chans[b])
+    {
+      const int nChans = config.NChannelsOnBus(direction, static_cast<int>(b));
+      if (nChans < 0 || nChans != chans[b])
         return false;
+    }
     return true;
   };
   for (int i = 0; i < NIOConfigs(); ++i)
