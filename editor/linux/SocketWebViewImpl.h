@@ -1,0 +1,97 @@
+#pragma once
+
+#include "HelperProcess.h"
+#include "IWebViewImpl.h"
+#include "RunLoopRegistry.h"
+#include "WireProtocol.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class IWebView;
+class WireReader;
+
+// The plug-in's half of the out-of-process web view: every operation becomes a command to
+// the helper process, and the helper's events and questions are read from the host run
+// loop's file-descriptor callback, so every hook runs on the UI thread. Nothing here waits
+// on the helper except the bounded hand-back of the window when the view closes. A helper
+// that dies, stops answering pings or breaks the framing is killed and the view counts as
+// closed; the next OpenWebView starts a fresh one.
+class SocketWebViewImpl final : public IWebViewImpl,
+                                private IRunLoopEventHandler,
+                                private IRunLoopTimerHandler,
+                                private IRunLoopClient
+{
+public:
+  static constexpr const char* kDefaultScheme = "brackle";
+  static constexpr int kPingIntervalMs = 500;
+  static constexpr int kHangTimeoutMs = 4000;
+  static constexpr int kCloseTimeoutMs = 300;
+
+  explicit SocketWebViewImpl(IWebView& owner);
+  ~SocketWebViewImpl() override;
+  SocketWebViewImpl(const SocketWebViewImpl&) = delete;
+  SocketWebViewImpl& operator=(const SocketWebViewImpl&) = delete;
+
+  void* OpenWebView(void* parent, float x, float y, float w, float h, float scale) override;
+  void CloseWebView() override;
+  void HideWebView(bool hide) override;
+  void LoadHTML(const char* html) override;
+  void LoadURL(const char* url) override;
+  void LoadFile(const char* fileName, const char* bundleID) override;
+  void ReloadPageContent() override;
+  void EvaluateJavaScript(const char* script, WebViewCompletion completion) override;
+  void EnableInteraction(bool enable) override;
+  void EnableScroll(bool enable) override;
+  void SetWebViewBounds(float x, float y, float w, float h, float scale) override;
+  void GetWebRoot(TextBuffer& path) const override;
+
+  bool IsOpen() const { return mOpen; }
+  bool IsLoading() const { return mLoading; }
+  pid_t HelperPid() const { return mProcess.Pid(); }
+  // Times the helper was found dead, hung or talking nonsense.
+  int HelperFailures() const { return mHelperFailures; }
+  // The scheme the page is served through: the owner's, or kDefaultScheme.
+  std::string Scheme() const;
+
+private:
+  void OnFDIsSet(int fd) override;
+  void OnTimer() override;
+  void OnRunLoopChanged(IRunLoop* loop) override;
+
+  bool EnsureHelper();
+  void AttachToLoop(IRunLoop* loop);
+  void DetachFromLoop();
+  void Send(WireWriter& writer);
+  void Flush();
+  bool ReadAvailable();
+  void DispatchPending();
+  void Dispatch(WireReader& reader);
+  void HandleDownloadDestination(uint32_t id, const std::string& suggested);
+  void StartLoad(WireWriter& writer);
+  void HelperFailed();
+  void EndHelper(int graceMs);
+  void WaitForClosed();
+
+  IWebView& mOwner;
+  std::string mRootFolder;
+  HelperProcess mProcess;
+  FrameAssembler mIncoming;
+  std::vector<uint8_t> mOutgoing;
+  IRunLoop* mLoop = nullptr;
+  bool mOpen = false;
+  bool mLoading = false;
+  bool mClosedAcknowledged = false;
+  int mHelperFailures = 0;
+  // Bumped whenever the helper goes, so a dispatch loop notices it from inside a hook.
+  uint32_t mGeneration = 0;
+  uint32_t mNextScriptId = 1;
+  std::map<uint32_t, WebViewCompletion> mCompletions;
+  std::string mDownloadDestination;
+  uint32_t mPingSequence = 0;
+  bool mAwaitingPong = false;
+  std::chrono::steady_clock::time_point mPingSentAt;
+};

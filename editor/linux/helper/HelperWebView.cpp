@@ -1,0 +1,635 @@
+#include "HelperWebView.h"
+
+#include "ExternalOpener.h"
+#include "SchemeFiles.h"
+
+#include <cstdio>
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+// Xlib's macro of that name would hide the wire readers' and writers' Bool.
+#undef Bool
+
+namespace
+{
+struct ScriptCall
+{
+  HelperWebView* view;
+  uint32_t id;
+  uint32_t generation;
+  bool wantsResult;
+};
+
+constexpr WebKitContextMenuAction kRemovedMenuActions[] = {
+  WEBKIT_CONTEXT_MENU_ACTION_COPY,
+  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
+  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD,
+  WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+  WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
+  WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+  WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+  WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+  WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+  WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+  WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+  WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS,
+  WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN,
+};
+
+std::string ScriptValueText(JSCValue* value, bool& hasText)
+{
+  hasText = false;
+  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
+    return {};
+  gchar* text = nullptr;
+  if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value))
+    text = jsc_value_to_string(value);
+  else
+    text = jsc_value_to_json(value, 0);
+  if (!text)
+    return {};
+  hasText = true;
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data)
+{
+  auto* call = static_cast<ScriptCall*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error)
+  {
+    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, true, error->message);
+    g_error_free(error);
+  }
+  else
+  {
+    bool hasText = false;
+    const std::string text = ScriptValueText(value, hasText);
+    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, false,
+                             hasText ? text.c_str() : nullptr);
+  }
+  if (value)
+    g_object_unref(value);
+  delete call;
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void OnScriptMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
+{
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // Only objects and arrays become message texts.
+  if (!value || !jsc_value_is_object(value) || jsc_value_is_function(value))
+    return;
+  gchar* json = jsc_value_to_json(value, 2);
+  if (!json)
+    return;
+  static_cast<HelperWebView*>(self)->OnScriptMessage(json);
+  g_free(json);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void OnLoadChangedSignal(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnLoadChanged(static_cast<int>(event));
+}
+
+gboolean OnLoadFailedSignal(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnLoadFailed();
+  return FALSE;
+}
+
+gboolean OnDecidePolicySignal(WebKitWebView*, WebKitPolicyDecision* decision,
+                              WebKitPolicyDecisionType type, gpointer self)
+{
+  return static_cast<HelperWebView*>(self)->OnDecidePolicy(decision, static_cast<int>(type));
+}
+
+GtkWidget* OnCreateSignal(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
+{
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  static_cast<HelperWebView*>(self)->OnNewWindow(request ? webkit_uri_request_get_uri(request)
+                                                         : nullptr);
+  return nullptr;
+}
+
+gboolean OnContextMenuSignal(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                             WebKitHitTestResult*, gpointer)
+{
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it; it = it->next)
+  {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    for (const WebKitContextMenuAction removed : kRemovedMenuActions)
+      if (action == removed)
+      {
+        webkit_context_menu_remove(menu, item);
+        break;
+      }
+  }
+  g_list_free(items);
+  return FALSE;
+}
+
+gboolean OnFileChooserSignal(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->RunFileChooser(request);
+  return TRUE;
+}
+
+void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnWebProcessTerminated();
+}
+
+void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnDownloadStarted(download);
+}
+
+gboolean OnDecideDestinationSignal(WebKitDownload* download, gchar* suggested, gpointer self)
+{
+  return static_cast<HelperWebView*>(self)->OnDecideDestination(download, suggested);
+}
+
+void OnReceivedDataSignal(WebKitDownload*, guint64 length, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnDownloadProgress(length);
+}
+
+void OnDownloadFailedSignal(WebKitDownload* download, GError*, gpointer self)
+{
+  g_object_set_data(G_OBJECT(download), "brackle-failed", GINT_TO_POINTER(1));
+  static_cast<HelperWebView*>(self)->OnDownloadEnded(true);
+}
+
+void OnDownloadFinishedSignal(WebKitDownload* download, gpointer self)
+{
+  // WebKit also sends "finished" after "failed"; one end report per download.
+  if (!g_object_get_data(G_OBJECT(download), "brackle-failed"))
+    static_cast<HelperWebView*>(self)->OnDownloadEnded(false);
+}
+
+void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->ServeSchemeRequest(request);
+}
+
+void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
+{
+  auto* request = static_cast<WebKitFileChooserRequest*>(data);
+  if (response == GTK_RESPONSE_ACCEPT)
+  {
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    GPtrArray* files = g_ptr_array_new();
+    for (GSList* it = names; it; it = it->next)
+      g_ptr_array_add(files, it->data);
+    g_ptr_array_add(files, nullptr);
+    webkit_file_chooser_request_select_files(request,
+                                             reinterpret_cast<const gchar* const*>(files->pdata));
+    g_ptr_array_free(files, TRUE);
+    g_slist_free_full(names, g_free);
+  }
+  else
+    webkit_file_chooser_request_cancel(request);
+  g_object_unref(request);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void OnOpenerExited(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+} // namespace
+
+HelperWebView::HelperWebView(HelperChannel& channel) : mChannel(channel)
+{
+  g_signal_connect(webkit_web_context_get_default(), "download-started",
+                   G_CALLBACK(OnDownloadStartedSignal), this);
+}
+
+HelperWebView::~HelperWebView() { Close(); }
+
+void HelperWebView::Handle(WireReader& reader)
+{
+  uint32_t id = 0, value = 0;
+  bool flag = false;
+  std::string text, other;
+  switch (reader.Op())
+  {
+    case WireOp::kOpen:
+      Open(reader);
+      break;
+    case WireOp::kClose:
+    {
+      Close();
+      WireWriter closed(WireOp::kClosed);
+      mChannel.Send(closed);
+      break;
+    }
+    case WireOp::kHide:
+      if (reader.Bool(flag) && mPlug)
+      {
+        mHidden = flag;
+        if (GdkWindow* window = gtk_widget_get_window(mPlug))
+          flag ? gdk_window_hide(window) : gdk_window_show(window);
+      }
+      break;
+    case WireOp::kLoadHTML:
+      if (reader.Str(text) && mView)
+        webkit_web_view_load_html(mView, text.c_str(), nullptr);
+      break;
+    case WireOp::kLoadURL:
+      if (reader.Str(text) && mView)
+        webkit_web_view_load_uri(mView, text.c_str());
+      break;
+    case WireOp::kLoadPage:
+      if (reader.Str(text) && reader.Str(other) && mView)
+      {
+        mWebRoot = other;
+        webkit_web_view_load_uri(mView, text.c_str());
+      }
+      break;
+    case WireOp::kReload:
+      if (mView)
+        webkit_web_view_reload(mView);
+      break;
+    case WireOp::kEvaluate:
+      if (reader.U32(id) && reader.Bool(flag) && reader.Str(text))
+      {
+        // Dropped while nothing is shown or a page is still loading.
+        if (!mView || webkit_web_view_is_loading(mView))
+          break;
+        webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
+                                            nullptr, nullptr, nullptr, OnScriptFinished,
+                                            new ScriptCall{this, id, mGeneration, flag});
+      }
+      break;
+    case WireOp::kEnableInteraction:
+      if (reader.Bool(flag))
+      {
+        mInteraction = flag;
+        ApplyInteraction();
+      }
+      break;
+    case WireOp::kSetBounds:
+      if (reader.F32(mX) && reader.F32(mY) && reader.F32(mWidth) && reader.F32(mHeight) &&
+          reader.F32(mZoom))
+        ApplyBounds();
+      break;
+    case WireOp::kPolicyReply:
+      if (reader.U32(id) && reader.U32(value))
+      {
+        const auto it = mPendingDecisions.find(id);
+        if (it == mPendingDecisions.end())
+          break;
+        WebKitPolicyDecision* decision = it->second;
+        mPendingDecisions.erase(it);
+        if (value == static_cast<uint32_t>(WirePolicy::kAllow))
+          webkit_policy_decision_use(decision);
+        else if (value == static_cast<uint32_t>(WirePolicy::kDownload))
+          webkit_policy_decision_download(decision);
+        else
+          webkit_policy_decision_ignore(decision);
+        g_object_unref(decision);
+      }
+      break;
+    case WireOp::kDestinationReply:
+      if (reader.U32(id) && reader.Str(text))
+      {
+        const auto it = mPendingDownloads.find(id);
+        if (it == mPendingDownloads.end())
+          break;
+        WebKitDownload* download = it->second;
+        mPendingDownloads.erase(it);
+        webkit_download_set_destination(download, text.c_str());
+        g_object_unref(download);
+      }
+      break;
+    case WireOp::kPing:
+      if (reader.U32(id))
+      {
+        WireWriter pong(WireOp::kPong);
+        pong.U32(id);
+        mChannel.Send(pong);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void HelperWebView::Open(WireReader& reader)
+{
+  uint32_t window = 0, scriptCount = 0;
+  bool opaque = true, devTools = false;
+  if (!reader.U32(window) || !reader.F32(mX) || !reader.F32(mY) || !reader.F32(mWidth) ||
+      !reader.F32(mHeight) || !reader.Bool(opaque) || !reader.Bool(devTools) ||
+      !reader.Str(mScheme) || !reader.U32(scriptCount))
+    return;
+  Close();
+  ++mGeneration;
+  mZoom = 1;
+  mInteraction = true;
+  mHidden = false;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (uint32_t i = 0; i < scriptCount; ++i)
+  {
+    bool atStart = true;
+    std::string source;
+    if (!reader.Bool(atStart) || !reader.Str(source))
+      break;
+    WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+      nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  // The handler must be connected before the channel is registered.
+  g_signal_connect(content, "script-message-received::callback", G_CALLBACK(OnScriptMessageSignal),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, "callback");
+  RegisterScheme(mScheme);
+
+  mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(mView);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, devTools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  if (!opaque)
+  {
+    const GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(mView, &clear);
+  }
+  g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChangedSignal), this);
+  g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailedSignal), this);
+  g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicySignal), this);
+  g_signal_connect(mView, "create", G_CALLBACK(OnCreateSignal), this);
+  g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
+  g_signal_connect(mView, "run-file-chooser", G_CALLBACK(OnFileChooserSignal), this);
+  g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal),
+                   this);
+
+  mPlug = gtk_plug_new(static_cast<Window>(window));
+  gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+  gtk_widget_show_all(mPlug);
+  // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
+  ApplyBounds();
+  if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug))
+    gdk_window_show(plugWindow);
+  ApplyInteraction();
+  gtk_widget_grab_focus(GTK_WIDGET(mView));
+}
+
+void HelperWebView::Close()
+{
+  ReleasePendingDecisions();
+  if (mPlug)
+  {
+    gtk_widget_destroy(mPlug);
+    gdk_display_flush(gdk_display_get_default());
+  }
+  mPlug = nullptr;
+  mView = nullptr;
+  ++mGeneration;
+}
+
+void HelperWebView::ReleasePendingDecisions()
+{
+  for (auto& [id, decision] : mPendingDecisions)
+  {
+    webkit_policy_decision_ignore(decision);
+    g_object_unref(decision);
+  }
+  mPendingDecisions.clear();
+  for (auto& [id, download] : mPendingDownloads)
+  {
+    webkit_download_cancel(download);
+    g_object_unref(download);
+  }
+  mPendingDownloads.clear();
+}
+
+void HelperWebView::ApplyBounds()
+{
+  if (!mPlug)
+    return;
+  const int width = mWidth >= 1 ? static_cast<int>(mWidth) : 1;
+  const int height = mHeight >= 1 ? static_cast<int>(mHeight) : 1;
+  gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
+  gtk_window_resize(GTK_WINDOW(mPlug), width, height);
+  if (GdkWindow* window = gtk_widget_get_window(mPlug))
+    gdk_window_move_resize(window, static_cast<int>(mX), static_cast<int>(mY), width, height);
+  webkit_web_view_set_zoom_level(mView, mZoom > 0 ? mZoom : 1.0);
+}
+
+// Without interaction the plug takes no pointer input at all, so clicks and hovering reach
+// whatever lies behind it.
+void HelperWebView::ApplyInteraction()
+{
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window)
+    return;
+  if (mInteraction)
+    gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+  else
+  {
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(window, empty, 0, 0);
+    cairo_region_destroy(empty);
+  }
+}
+
+void HelperWebView::RegisterScheme(const std::string& scheme)
+{
+  if (scheme.empty() || mRegisteredSchemes.count(scheme))
+    return;
+  mRegisteredSchemes.insert(scheme);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+void HelperWebView::OnLoadChanged(int event)
+{
+  if (event == WEBKIT_LOAD_STARTED)
+    mLoadFailed = false;
+  else if (event == WEBKIT_LOAD_FINISHED && !mLoadFailed)
+  {
+    WireWriter loaded(WireOp::kLoadFinished);
+    mChannel.Send(loaded);
+  }
+}
+
+void HelperWebView::OnLoadFailed() { mLoadFailed = true; }
+
+void HelperWebView::OnScriptMessage(const char* json)
+{
+  WireWriter message(WireOp::kMessage);
+  message.Str(json);
+  mChannel.Send(message);
+}
+
+void HelperWebView::OnScriptDone(uint32_t id, uint32_t generation, bool wantsResult, bool failed,
+                                 const char* text)
+{
+  if (generation != mGeneration)
+    return;
+  if (failed)
+  {
+    WireWriter error(WireOp::kScriptError);
+    error.U32(id).Str(text);
+    mChannel.Send(error);
+  }
+  else if (wantsResult)
+  {
+    WireWriter result(WireOp::kScriptResult);
+    result.U32(id).Bool(text != nullptr).Str(text);
+    mChannel.Send(result);
+  }
+}
+
+bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
+{
+  const uint32_t id = mNextQuestion++;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    OnNewWindow(request ? webkit_uri_request_get_uri(request) : nullptr);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+  {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    WireWriter ask(WireOp::kAskNavigation);
+    ask.U32(id).Str(request ? webkit_uri_request_get_uri(request) : "");
+    mChannel.Send(ask);
+  }
+  else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+  {
+    WebKitURIResponse* response =
+      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    const char* uri = response ? webkit_uri_response_get_uri(response) : "";
+    const char* mime = response ? webkit_uri_response_get_mime_type(response) : "";
+    WireWriter ask(WireOp::kAskResponse);
+    ask.U32(id).Str(uri ? uri : "").Str(mime ? mime : "");
+    mChannel.Send(ask);
+  }
+  else
+    return false;
+  mPendingDecisions[id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+  return true;
+}
+
+void HelperWebView::OnNewWindow(const char* url)
+{
+  const pid_t pid = SpawnExternalOpener("xdg-open", url);
+  if (pid > 0)
+    g_child_watch_add(pid, OnOpenerExited, nullptr);
+}
+
+void HelperWebView::OnDownloadStarted(WebKitDownload* download)
+{
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this);
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), this);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailedSignal), this);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinishedSignal), this);
+}
+
+bool HelperWebView::OnDecideDestination(WebKitDownload* download, const char* suggested)
+{
+  const uint32_t id = mNextQuestion++;
+  mPendingDownloads[id] = WEBKIT_DOWNLOAD(g_object_ref(download));
+  WireWriter ask(WireOp::kAskDestination);
+  ask.U32(id).Str(suggested ? suggested : "");
+  mChannel.Send(ask);
+  return true;
+}
+
+void HelperWebView::OnDownloadProgress(uint64_t bytes)
+{
+  WireWriter progress(WireOp::kDownloadProgress);
+  progress.U64(bytes);
+  mChannel.Send(progress);
+}
+
+void HelperWebView::OnDownloadEnded(bool failed)
+{
+  WireWriter ended(failed ? WireOp::kDownloadFailed : WireOp::kDownloadFinished);
+  mChannel.Send(ended);
+}
+
+void HelperWebView::OnWebProcessTerminated()
+{
+  if (mView)
+    webkit_web_view_reload(mView);
+}
+
+void HelperWebView::ServeSchemeRequest(void* data)
+{
+  auto* request = static_cast<WebKitURISchemeRequest*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string path = ResolveSchemeRequest(mScheme, mWebRoot, uri ? uri : "");
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (path.empty() || !g_file_get_contents(path.c_str(), &contents, &size, nullptr))
+  {
+    GInputStream* empty = g_memory_input_stream_new();
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
+    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(empty);
+    return;
+  }
+  GBytes* bytes = g_bytes_new_take(contents, size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+    webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  const char* type = SchemeContentType(path);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  char length[32];
+  std::snprintf(length, sizeof length, "%lu", static_cast<unsigned long>(size));
+  soup_message_headers_append(headers, "Content-Length", length);
+  soup_message_headers_append(headers, "Content-Type", type);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void HelperWebView::RunFileChooser(void* data)
+{
+  auto* request = WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(data));
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+    "Open", mPlug ? GTK_WINDOW(mPlug) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog),
+                                       webkit_file_chooser_request_get_select_multiple(request));
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
+  g_signal_connect(dialog, "response", G_CALLBACK(OnFileChooserResponse), request);
+  gtk_widget_show(dialog);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "HelperChannel.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitDownload WebKitDownload;
+
+// The WebKitGTK view embedded (GtkPlug) into the plug-in's X11 window, driven by the
+// plug-in's commands. Questions that need the plug-in's hooks (navigation, responses,
+// download destinations) hold WebKit's decision until the answer comes back.
+class HelperWebView
+{
+public:
+  explicit HelperWebView(HelperChannel& channel);
+  ~HelperWebView();
+  HelperWebView(const HelperWebView&) = delete;
+  HelperWebView& operator=(const HelperWebView&) = delete;
+
+  void Handle(WireReader& reader);
+
+  // Called from the GObject signal handlers.
+  void OnLoadChanged(int event);
+  void OnLoadFailed();
+  void OnScriptMessage(const char* json);
+  void OnScriptDone(uint32_t id, uint32_t generation, bool wantsResult, bool failed,
+                    const char* text);
+  bool OnDecidePolicy(WebKitPolicyDecision* decision, int type);
+  void OnNewWindow(const char* url);
+  void OnDownloadStarted(WebKitDownload* download);
+  bool OnDecideDestination(WebKitDownload* download, const char* suggested);
+  void OnDownloadProgress(uint64_t bytes);
+  void OnDownloadEnded(bool failed);
+  void OnWebProcessTerminated();
+  void ServeSchemeRequest(void* request);
+  void RunFileChooser(void* request);
+
+private:
+  void Open(WireReader& reader);
+  void Close();
+  void ApplyBounds();
+  void ApplyInteraction();
+  void RegisterScheme(const std::string& scheme);
+  void ReleasePendingDecisions();
+
+  HelperChannel& mChannel;
+  GtkWidget* mPlug = nullptr;
+  WebKitWebView* mView = nullptr;
+  uint32_t mGeneration = 0;
+  bool mLoadFailed = false;
+  bool mInteraction = true;
+  bool mHidden = false;
+  float mX = 0, mY = 0, mWidth = 1, mHeight = 1, mZoom = 1;
+  std::string mScheme;
+  std::string mWebRoot;
+  std::set<std::string> mRegisteredSchemes;
+  uint32_t mNextQuestion = 1;
+  std::map<uint32_t, WebKitPolicyDecision*> mPendingDecisions;
+  std::map<uint32_t, WebKitDownload*> mPendingDownloads;
+};
