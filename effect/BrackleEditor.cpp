@@ -4,7 +4,8 @@
 
 void Brackle::InitEditorLink()
 {
-  mEditorInit = [this]() {
+  mEditorInit = [this]()
+  {
     SetWebViewBounds(0.0f, 0.0f, static_cast<float>(GetEditorWidth()),
                      static_cast<float>(GetEditorHeight()), 1.0f);
     const char* bundleID = GetBundleID();
@@ -15,8 +16,7 @@ void Brackle::InitEditorLink()
 
 bool Brackle::OnMessage(int msgTag, int, int, const void*)
 {
-  if (msgTag != kMsgTagScopeRequest)
-    return false;
+  if (msgTag != kMsgTagScopeRequest) return false;
 
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
   const float peak = TakePeak();

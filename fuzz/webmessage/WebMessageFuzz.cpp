@@ -13,15 +13,15 @@ namespace
 bool OnGrid(const IParam& param)
 {
   const double value = param.Value();
-  if (!(value >= param.GetMin() && value <= param.GetMax()))
-    return false;
+  if (!(value >= param.GetMin() && value <= param.GetMax())) return false;
   return param.Constrain(value) == value;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static Brackle* plug = [] {
+  static Brackle* plug = []
+  {
     auto* p = new Brackle(InstanceInfo{});
     p->Reset(48000.0, 64);
     return p;
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   plug->OnMessageFromWebView(text.c_str());
 
   for (int i = 0; i < plug->NParams(); ++i)
-    if (!OnGrid(*plug->GetParam(i)))
-      std::abort();
+    if (!OnGrid(*plug->GetParam(i))) std::abort();
 
   double left[64], right[64];
   for (int i = 0; i < 64; ++i)
@@ -42,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   double* outputs[] = {outL, outR};
   plug->ProcessDouble(inputs, outputs, 64);
   for (int i = 0; i < 64; ++i)
-    if (!std::isfinite(outL[i]) || !std::isfinite(outR[i]))
-      std::abort();
+    if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) std::abort();
   return 0;
 }

@@ -18,18 +18,18 @@ TEST(DownloadPath, SuggestedNamesKeepOnlyTheirLastComponent)
     const char* kept;
   };
   const Case cases[] = {
-    {"preset.zip", "preset.zip"},
-    {"../../.bashrc", ".bashrc"},
-    {"/etc/passwd", "passwd"},
-    {"..\\..\\evil.dll", "evil.dll"},
-    {"dir/", ""},
-    {"..", ""},
-    {".", ""},
-    {"a/..", ""},
-    {"", ""},
-    {"na\nme\x1b[2J.txt", "name[2J.txt"},
-    {"\x7f", ""},
-    {"caf\xc3\xa9.wav", "caf\xc3\xa9.wav"},
+      {"preset.zip", "preset.zip"},
+      {"../../.bashrc", ".bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"..\\..\\evil.dll", "evil.dll"},
+      {"dir/", ""},
+      {"..", ""},
+      {".", ""},
+      {"a/..", ""},
+      {"", ""},
+      {"na\nme\x1b[2J.txt", "name[2J.txt"},
+      {"\x7f", ""},
+      {"caf\xc3\xa9.wav", "caf\xc3\xa9.wav"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SafeDownloadFileName(c.suggested), c.kept) << c.suggested;

@@ -101,10 +101,10 @@ TEST(EditorDelegate, ConstrainEditorResize)
     bool unchanged;
   };
   const Case cases[] = {
-    {1024, 627, 1024, 627, true},
-    {200, 700, 341, 700, false},
-    {5000, 100, 3072, 209, false},
-    {341, 1881, 341, 1881, true},
+      {1024, 627, 1024, 627, true},
+      {200, 700, 341, 700, false},
+      {5000, 100, 3072, 209, false},
+      {341, 1881, 341, 1881, true},
   };
   RecordingDelegate delegate(0);
   for (const auto& c : cases)

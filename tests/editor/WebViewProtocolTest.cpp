@@ -64,8 +64,8 @@ public:
   }
   void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override
   {
-    std::string line = "arbitrary " + std::to_string(msgTag) + " " + std::to_string(ctrlTag) +
-                       " " + std::to_string(dataSize) + " ";
+    std::string line = "arbitrary " + std::to_string(msgTag) + " " + std::to_string(ctrlTag) + " " +
+                       std::to_string(dataSize) + " ";
     if (data)
       line.append(static_cast<const char*>(data), static_cast<size_t>(dataSize));
     else
@@ -74,8 +74,8 @@ public:
   }
   void SendMidiMsgFromUI(const IMidiMsg& msg) override
   {
-    log.push_back("midi " + std::to_string(msg.mOffset) + " " + std::to_string(msg.mStatus) +
-                  " " + std::to_string(msg.mData1) + " " + std::to_string(msg.mData2));
+    log.push_back("midi " + std::to_string(msg.mOffset) + " " + std::to_string(msg.mStatus) + " " +
+                  std::to_string(msg.mData1) + " " + std::to_string(msg.mData2));
   }
   bool OnKeyDown(const IKeyPress& key) override
   {
@@ -106,43 +106,43 @@ struct IncomingCase
 };
 
 const IncomingCase kIncoming[] = {
-  {R"({"msg":"SPVFUI","paramIdx":2,"value":0.25})", {"value 2 0.25"}},
-  {R"({"msg":"SPVFUI","paramIdx":2.9,"value":0.25})", {"value 2 0.25"}},
-  {R"({"msg":"SPVFUI","paramIdx":true,"value":1})", {"value 1 1"}},
-  {R"({"msg":"SPVFUI","paramIdx":2,"value":true})", {}},
-  {R"({"msg":"SPVFUI","paramIdx":2})", {}},
-  {R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})", {}},
-  {R"({"msg":"SPVFUI","paramIdx":-1,"value":0.5})", {}},
-  {R"({"msg":"SPVFUI","paramIdx":1e300,"value":0.5})", {}},
-  {R"({"msg":"SPVFUI","paramIdx":"1","value":0.5})", {}},
-  {"{\"msg\":\"BPCFUI\",\n \"paramIdx\":0}", {"begin 0"}},
-  {R"({"msg":"EPCFUI","paramIdx":1})", {"end 1"}},
-  {R"({"msg":"EPCFUI","paramIdx":null})", {}},
-  {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1})", {"arbitrary 1 -1 0 null"}},
-  {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"YWJj"})", {"arbitrary 1 -1 3 abc"}},
-  {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"YQ=="})", {"arbitrary 1 -1 1 a"}},
-  {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"="})", {"arbitrary 1 -1 0 null"}},
-  {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":5})", {"arbitrary 1 -1 0 null"}},
-  {R"({"msg":"SAMFUI","msgTag":1})", {}},
-  {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})", {"midi 0 144 60 100"}},
-  {R"({"msg":"SMMFUI","statusByte":400,"dataByte1":60,"dataByte2":100})", {"midi 0 144 60 100"}},
-  {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60})", {}},
-  {R"({"msg":"SKPFUI","keyCode":101,"utf8":"5","S":false,"C":false,"A":false,"isUp":false})",
-   {"down 53 '5' ---"}},
-  {R"({"msg":"SKPFUI","keyCode":106,"utf8":"*","S":true,"C":false,"A":true,"isUp":true})",
-   {"up 0 '*' S-A"}},
-  {R"({"msg":"SKPFUI","keyCode":37,"utf8":"ArrowLeft","S":false,"C":true,"A":false,"isUp":false})",
-   {"down 37 '' -C-"}},
-  {R"({"msg":"SKPFUI","keyCode":65,"utf8":"a","S":0,"C":false,"A":false,"isUp":false})", {}},
-  {R"({"msg":"spvfui","paramIdx":0,"value":0.5})", {}},
-  {R"({"paramIdx":0,"value":0.5})", {}},
-  {"{}", {}},
-  {"[1,2]", {}},
-  {"x", {}},
-  {"", {}},
-  {R"({"msg":"BPCFUI","paramIdx":0,})", {}},
-  {R"({"msg":"BPCFUI","paramIdx":0} // comment)", {}},
-  {R"({"msg":"BPCFUI","paramIdx":0)", {}},
+    {R"({"msg":"SPVFUI","paramIdx":2,"value":0.25})", {"value 2 0.25"}},
+    {R"({"msg":"SPVFUI","paramIdx":2.9,"value":0.25})", {"value 2 0.25"}},
+    {R"({"msg":"SPVFUI","paramIdx":true,"value":1})", {"value 1 1"}},
+    {R"({"msg":"SPVFUI","paramIdx":2,"value":true})", {}},
+    {R"({"msg":"SPVFUI","paramIdx":2})", {}},
+    {R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})", {}},
+    {R"({"msg":"SPVFUI","paramIdx":-1,"value":0.5})", {}},
+    {R"({"msg":"SPVFUI","paramIdx":1e300,"value":0.5})", {}},
+    {R"({"msg":"SPVFUI","paramIdx":"1","value":0.5})", {}},
+    {"{\"msg\":\"BPCFUI\",\n \"paramIdx\":0}", {"begin 0"}},
+    {R"({"msg":"EPCFUI","paramIdx":1})", {"end 1"}},
+    {R"({"msg":"EPCFUI","paramIdx":null})", {}},
+    {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1})", {"arbitrary 1 -1 0 null"}},
+    {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"YWJj"})", {"arbitrary 1 -1 3 abc"}},
+    {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"YQ=="})", {"arbitrary 1 -1 1 a"}},
+    {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"="})", {"arbitrary 1 -1 0 null"}},
+    {R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":5})", {"arbitrary 1 -1 0 null"}},
+    {R"({"msg":"SAMFUI","msgTag":1})", {}},
+    {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})", {"midi 0 144 60 100"}},
+    {R"({"msg":"SMMFUI","statusByte":400,"dataByte1":60,"dataByte2":100})", {"midi 0 144 60 100"}},
+    {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60})", {}},
+    {R"({"msg":"SKPFUI","keyCode":101,"utf8":"5","S":false,"C":false,"A":false,"isUp":false})",
+     {"down 53 '5' ---"}},
+    {R"({"msg":"SKPFUI","keyCode":106,"utf8":"*","S":true,"C":false,"A":true,"isUp":true})",
+     {"up 0 '*' S-A"}},
+    {R"({"msg":"SKPFUI","keyCode":37,"utf8":"ArrowLeft","S":false,"C":true,"A":false,"isUp":false})",
+     {"down 37 '' -C-"}},
+    {R"({"msg":"SKPFUI","keyCode":65,"utf8":"a","S":0,"C":false,"A":false,"isUp":false})", {}},
+    {R"({"msg":"spvfui","paramIdx":0,"value":0.5})", {}},
+    {R"({"paramIdx":0,"value":0.5})", {}},
+    {"{}", {}},
+    {"[1,2]", {}},
+    {"x", {}},
+    {"", {}},
+    {R"({"msg":"BPCFUI","paramIdx":0,})", {}},
+    {R"({"msg":"BPCFUI","paramIdx":0} // comment)", {}},
+    {R"({"msg":"BPCFUI","paramIdx":0)", {}},
 };
 
 class IncomingMessage : public testing::TestWithParam<IncomingCase>
@@ -185,11 +185,11 @@ TEST(WebViewProtocol, OutgoingTextsAreExact)
   delegate.SendControlValueFromDelegate(9, 0.25);
   delegate.SendMidiMsgFromDelegate(noteOn);
 
-  EXPECT_EQ(delegate.scripts,
-            (std::vector<std::string>{"SAMFD(3, 5, 'YWJj')", "SAMFD(3, 0, '')",
-                                      "SCMFD(7, 2, 3, 'YWJj')", "SCMFD(7, 2, 0, '')",
-                                      "SPVFD(4, 0.500000)", "SPVFD(4, 0.123457)",
-                                      "SCVFD(9, 0.250000)", "SMMFD(144, 60, 255)"}));
+  EXPECT_EQ(
+      delegate.scripts,
+      (std::vector<std::string>{"SAMFD(3, 5, 'YWJj')", "SAMFD(3, 0, '')", "SCMFD(7, 2, 3, 'YWJj')",
+                                "SCMFD(7, 2, 0, '')", "SPVFD(4, 0.500000)", "SPVFD(4, 0.123457)",
+                                "SCVFD(9, 0.250000)", "SMMFD(144, 60, 255)"}));
 }
 
 TEST(WebViewProtocol, OutgoingNumbersIgnoreTheProcessLocale)
@@ -198,8 +198,7 @@ TEST(WebViewProtocol, OutgoingNumbersIgnoreTheProcessLocale)
   const std::string saved = previous ? previous : "C";
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
   {
-    if (std::getenv("BRACKLE_REQUIRE_LOCALE"))
-      FAIL() << "de_DE.UTF-8 is not installed";
+    if (std::getenv("BRACKLE_REQUIRE_LOCALE")) FAIL() << "de_DE.UTF-8 is not installed";
     GTEST_SKIP() << "de_DE.UTF-8 is not installed";
   }
   ProtocolDelegate delegate(1);
@@ -234,14 +233,14 @@ TEST(WebViewProtocol, PageLoadSendsTheDescriptionsThenEveryValue)
   ASSERT_EQ(delegate.scripts.size(), 3u);
 
   const std::string expectedDocument =
-    R"({"id":"params","params":[)"
-    R"({"default":50.0,"display_type":0,"id":0,"max":100.0,"min":0.0,"name":"Level","rate":"control","type":"float"},)"
-    R"({"default":50.0,"display_type":0,"id":1,"max":100.0,"min":0.0,"name":"Level","rate":"control","type":"float"}]})";
+      R"({"id":"params","params":[)"
+      R"({"default":50.0,"display_type":0,"id":0,"max":100.0,"min":0.0,"name":"Level","rate":"control","type":"float"},)"
+      R"({"default":50.0,"display_type":0,"id":1,"max":100.0,"min":0.0,"name":"Level","rate":"control","type":"float"}]})";
   TextBuffer base64;
   Base64Encode(reinterpret_cast<const uint8_t*>(expectedDocument.data()),
                static_cast<int>(expectedDocument.size()), base64);
-  EXPECT_EQ(delegate.scripts[0], "SAMFD(-1, " + std::to_string(base64.GetLength() + 1) + ", '" +
-                                   base64.Str() + "')");
+  EXPECT_EQ(delegate.scripts[0],
+            "SAMFD(-1, " + std::to_string(base64.GetLength() + 1) + ", '" + base64.Str() + "')");
   EXPECT_EQ(delegate.scripts[1], "SPVFD(0, 0.500000)");
   EXPECT_EQ(delegate.scripts[2], "SPVFD(1, 0.250000)");
 }
@@ -262,11 +261,11 @@ TEST(KeyConversion, DOMKeyCodesMapToVirtualKeys)
     unsigned code;
     int vk;
   };
-  const Case cases[] = {{0, 0},    {7, 0},    {8, 8},    {9, 9},    {10, 0},   {13, 13},
-                        {16, 16},  {20, 20},  {21, 0},   {27, 27},  {32, 32},  {40, 40},
-                        {41, 0},   {45, 45},  {46, 46},  {47, 0},   {48, 48},  {57, 57},
-                        {64, 0},   {65, 65},  {90, 90},  {91, 0},   {96, 48},  {105, 57},
-                        {106, 0},  {111, 0},  {112, 112}, {123, 123}, {124, 0}, {4294967295u, 0}};
+  const Case cases[] = {{0, 0},   {7, 0},   {8, 8},     {9, 9},     {10, 0},  {13, 13},
+                        {16, 16}, {20, 20}, {21, 0},    {27, 27},   {32, 32}, {40, 40},
+                        {41, 0},  {45, 45}, {46, 46},   {47, 0},    {48, 48}, {57, 57},
+                        {64, 0},  {65, 65}, {90, 90},   {91, 0},    {96, 48}, {105, 57},
+                        {106, 0}, {111, 0}, {112, 112}, {123, 123}, {124, 0}, {4294967295u, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(DOMKeyToVirtualKey(c.code), c.vk) << c.code;
 }

@@ -30,10 +30,7 @@ public:
     mCalls.emplace_back(script);
   }
   void EnableInteraction(bool) override {}
-  void EnableScroll(bool enable) override
-  {
-    mCalls.push_back(enable ? "scroll on" : "scroll off");
-  }
+  void EnableScroll(bool enable) override { mCalls.push_back(enable ? "scroll on" : "scroll off"); }
   void SetWebViewBounds(float x, float y, float w, float h, float scale) override
   {
     TextBuffer line;
@@ -74,9 +71,9 @@ protected:
     EXPECT_EQ(calls.at(0).rfind(prefix, 0), 0u) << calls.at(0).substr(0, 40);
     const std::string base64 = calls[0].substr(prefix.size(), 2736);
     std::vector<float> points(Brackle::kScopePoints + 1);
-    EXPECT_EQ(Base64Decode(base64, reinterpret_cast<uint8_t*>(points.data()),
-                           Brackle::kScopeReplySize),
-              Brackle::kScopeReplySize);
+    EXPECT_EQ(
+        Base64Decode(base64, reinterpret_cast<uint8_t*>(points.data()), Brackle::kScopeReplySize),
+        Brackle::kScopeReplySize);
     return points;
   }
 
@@ -143,8 +140,8 @@ TEST_F(BrackleEditorLink, OtherTagsAreIgnored)
 TEST_F(BrackleEditorLink, DownloadHooks)
 {
   EXPECT_FALSE(plug.OnCanDownloadMIMEType("text/html"));
-  for (const char* type : {"text/css", "text/plain", "application/zip", "text/html; charset=x",
-                           "TEXT/HTML", ""})
+  for (const char* type :
+       {"text/css", "text/plain", "application/zip", "text/html; charset=x", "TEXT/HTML", ""})
     EXPECT_TRUE(plug.OnCanDownloadMIMEType(type)) << type;
 
   plug.OnDownloadedFile("/tmp/a.zip");
@@ -186,11 +183,11 @@ TEST_F(BrackleEditorLink, PageLoadSendsTheProductDocumentAndDefaults)
                        R"("type":"float"},)",
                        0),
             0u)
-    << text;
-  EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
-            (std::vector<std::string>{"SPVFD(0, 0.500000)", "SPVFD(1, 0.500000)",
-                                      "SPVFD(2, 0.000000)", "SPVFD(3, 0.500000)",
-                                      "SPVFD(4, 1.000000)"}));
+      << text;
+  EXPECT_EQ(
+      std::vector<std::string>(calls.begin() + 1, calls.end()),
+      (std::vector<std::string>{"SPVFD(0, 0.500000)", "SPVFD(1, 0.500000)", "SPVFD(2, 0.000000)",
+                                "SPVFD(3, 0.500000)", "SPVFD(4, 1.000000)"}));
 }
 
 TEST_F(BrackleEditorLink, EditorInitFillsTheEditorWithThePageEveryTime)
