@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -292,5 +295,32 @@ TEST(ChannelIONames, ChannelLabelsAreFormattedCutAndNeverTrustTheFormat)
   processor.SetChannelLabel(kInput, -1, "In %i");
   EXPECT_STREQ(processor.GetChannelLabel(kInput, 0), "");
   EXPECT_STREQ(processor.GetChannelLabel(kInput, 2), "");
+}
+
+// Hosts may run under a locale with other digits grouping; channel texts must not change.
+TEST(ChannelIONames, TextsDoNotDependOnTheLocale)
+{
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+  {
+    const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
+    if (require && std::strcmp(require, "1") == 0)
+      FAIL() << "locale de_DE.UTF-8 is not installed";
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  }
+  IPlugProcessor processor = MakeProcessor("1.1.1-2 64.64.64.8-2");
+  TextBuffer name;
+  processor.GetBusName(kOutput, 1000, 3, name);
+  const std::string busName = name.Str();
+  processor.SetChannelLabel(kInput, 199, "Ch %d");
+  const std::string label = processor.GetChannelLabel(kInput, 199);
+  processor.SetChannelLabel(kInput, 198, "Ch %'d");
+  const std::string grouped = processor.GetChannelLabel(kInput, 198);
+  const int nInputs = processor.MaxNChannels(kInput);
+  std::setlocale(LC_ALL, "C");
+
+  EXPECT_EQ(busName, "Output 1000");
+  EXPECT_EQ(label, "Ch 200");
+  EXPECT_EQ(grouped, "Ch %'d");
+  EXPECT_EQ(nInputs, 200);
 }
 } // namespace
