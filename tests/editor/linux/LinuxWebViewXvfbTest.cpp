@@ -1,0 +1,490 @@
+// The out-of-process web view against a real X server (Xvfb in CI): the helper embeds the
+// page into our X11 window, messages travel both ways, the editor closes and reopens, and a
+// dead or hung helper is noticed. This process itself never maps GTK or WebKit.
+#include "PollRunLoop.h"
+#include "SchemeFiles.h"
+#include "ScriptErrorLog.h"
+#include "SocketWebViewImpl.h"
+#include "WebViewEditorDelegate.h"
+#include "X11HelperWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace
+{
+class TestEditor final : public WebViewEditorDelegate
+{
+public:
+  TestEditor() : WebViewEditorDelegate(5)
+  {
+    const char* names[] = {"Resolution", "Downsample", "Gate Rate", "Mix", "Volume"};
+    for (int i = 0; i < 5; ++i)
+      GetParam(i)->InitDouble(names[i], 50.0, 0.0, 100.0, 0.01, "%");
+    SetEditorSize(1024, 627);
+    auto impl = std::make_unique<SocketWebViewImpl>(*this);
+    mSocket = impl.get();
+    SetWebViewImpl(std::move(impl));
+    mEditorInit = [this]() {
+      SetWebViewBounds(0.f, 0.f, static_cast<float>(GetEditorWidth()),
+                       static_cast<float>(GetEditorHeight()), 1.f);
+      LoadFile(mPage.c_str(), "");
+      ++mInitRuns;
+    };
+  }
+
+  void BeginInformHostOfParamChangeFromUI(int) override {}
+  void EndInformHostOfParamChangeFromUI(int) override {}
+
+  void OnWebContentLoaded() override
+  {
+    ++mLoads;
+    WebViewEditorDelegate::OnWebContentLoaded();
+  }
+  void OnMessageFromWebView(const char* json) override
+  {
+    mMessages.emplace_back(json);
+    WebViewEditorDelegate::OnMessageFromWebView(json);
+  }
+  void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override
+  {
+    OnMessage(msgTag, ctrlTag, dataSize, data);
+  }
+  // Answers the page's scope polls as the effect does: 513 floats under tag 2.
+  bool OnMessage(int msgTag, int, int, const void*) override
+  {
+    if (msgTag != 1)
+      return false;
+    ++mScopePolls;
+    float reply[513];
+    for (int k = 0; k < 512; ++k)
+      reply[k] = 0.5f * static_cast<float>(((k + mScopePolls) % 64) - 32) / 32.f;
+    reply[512] = 0.5f;
+    SendArbitraryMsgFromDelegate(2, sizeof reply, reply);
+    return true;
+  }
+  bool OnCanNavigateToURL(const char* url) override
+  {
+    mNavigations.emplace_back(url);
+    return std::string(url).find("forbidden") == std::string::npos;
+  }
+  bool OnCanDownloadMIMEType(const char* mime) override
+  {
+    return std::string(mime) != "text/html";
+  }
+  void OnReceivedData(size_t received, size_t) override { mReceived += received; }
+  void OnDownloadedFile(const char* path) override { mDownloaded.emplace_back(path); }
+  void OnFailedToDownloadFile(const char* url) override { mFailedDownloads.emplace_back(url); }
+
+  bool HasMessage(const std::string& part) const
+  {
+    for (const std::string& m : mMessages)
+      if (m.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  SocketWebViewImpl* mSocket = nullptr;
+  std::string mPage;
+  int mInitRuns = 0;
+  int mLoads = 0;
+  int mScopePolls = 0;
+  size_t mReceived = 0;
+  std::vector<std::string> mMessages, mNavigations, mDownloaded, mFailedDownloads;
+};
+
+// A top-level window standing in for the host's editor frame.
+class HostWindow
+{
+public:
+  HostWindow()
+  {
+    mConnection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    mWindow = xcb_generate_id(mConnection);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mWindow, screen->root, 0, 0, 1024, 627,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      values);
+    xcb_map_window(mConnection, mWindow);
+    xcb_flush(mConnection);
+  }
+  ~HostWindow()
+  {
+    xcb_destroy_window(mConnection, mWindow);
+    xcb_disconnect(mConnection);
+  }
+  void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+
+  // Pixels of the window (BGRX, 32 bits each), or empty.
+  std::vector<uint32_t> Capture(int& width, int& height)
+  {
+    xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, mWindow), nullptr);
+    width = geometry ? geometry->width : 0;
+    height = geometry ? geometry->height : 0;
+    free(geometry);
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+      mConnection,
+      xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, mWindow, 0, 0,
+                    static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+      nullptr);
+    std::vector<uint32_t> pixels;
+    if (image && image->depth == 24)
+    {
+      const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+      pixels.assign(data, data + static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
+    free(image);
+    return pixels;
+  }
+
+  // Size of the first child's first child: our helper window and the helper's plug in it.
+  bool EmbeddedSize(int& width, int& height)
+  {
+    uint32_t window = mWindow;
+    for (int depth = 0; depth < 2; ++depth)
+    {
+      xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr);
+      if (!tree || xcb_query_tree_children_length(tree) == 0)
+      {
+        free(tree);
+        return false;
+      }
+      window = xcb_query_tree_children(tree)[0];
+      free(tree);
+    }
+    xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr);
+    if (!geometry)
+      return false;
+    width = geometry->width;
+    height = geometry->height;
+    free(geometry);
+    return true;
+  }
+
+private:
+  xcb_connection_t* mConnection;
+  uint32_t mWindow;
+};
+
+std::set<pid_t> ChildrenOf(pid_t parent)
+{
+  std::set<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc"))
+  {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent)
+      children.insert(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+// All descendants, so WebKit's web and network processes and anything GLib started count.
+std::set<pid_t> DescendantsOf(pid_t root)
+{
+  std::set<pid_t> all;
+  std::vector<pid_t> todo{root};
+  while (!todo.empty())
+  {
+    const pid_t next = todo.back();
+    todo.pop_back();
+    for (pid_t child : ChildrenOf(next))
+      if (all.insert(child).second)
+        todo.push_back(child);
+  }
+  return all;
+}
+
+bool ProcessExists(pid_t pid)
+{
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+void WriteScreenshot(const std::vector<uint32_t>& pixels, int width, int height,
+                     const std::string& path)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (uint32_t pixel : pixels)
+  {
+    const char rgb[3] = {static_cast<char>((pixel >> 16) & 255), static_cast<char>((pixel >> 8) & 255),
+                         static_cast<char>(pixel & 255)};
+    out.write(rgb, 3);
+  }
+}
+
+// This process ran the helper, embedded its page and talked to it: none of the toolkit's
+// libraries may be mapped here.
+void ExpectNoToolkitMapped()
+{
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    for (const char* library : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore"})
+      EXPECT_EQ(line.find(library), std::string::npos) << line;
+}
+
+class LinuxWebViewXvfb : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { SetWebViewHelperPath(BRACKLE_TEST_HELPER); }
+
+  void SetUp() override
+  {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
+    // A web folder whose name needs escaping in a URL.
+    mFolder = fs::temp_directory_path() / ("brackle web #1 %41 " + std::to_string(::getpid()));
+    fs::remove_all(mFolder);
+    fs::create_directories(mFolder);
+    fs::copy(BRACKLE_TEST_WEB_DIR, mFolder / "web", fs::copy_options::recursive);
+    std::ofstream(mFolder / "secret.txt") << "outside";
+    std::ofstream(mFolder / "web" / "data.bin") << "0123456789";
+    mEditor.mPage = (mFolder / "web" / "index.html").string();
+  }
+  void TearDown() override
+  {
+    mEditor.CloseWindow();
+    fs::remove_all(mFolder);
+  }
+
+  bool WaitLoaded(int loads)
+  {
+    return mLoop.RunUntil([&] { return mEditor.mLoads >= loads && !mEditor.mSocket->IsLoading(); },
+                          15s);
+  }
+
+  // Evaluates a script and waits for its completion text.
+  std::string Evaluate(const char* script)
+  {
+    bool done = false;
+    std::string result = "<none>";
+    mEditor.EvaluateJavaScript(script, [&](const char* text) {
+      result = text ? text : "<no text>";
+      done = true;
+    });
+    mLoop.RunUntil([&] { return done; }, 5s);
+    return result;
+  }
+
+  PollRunLoop mLoop;
+  RunLoopOffer mOffer{&mLoop};
+  HostWindow mHost;
+  TestEditor mEditor;
+  fs::path mFolder;
+};
+
+TEST_F(LinuxWebViewXvfb, PageLoadsAndMessagesTravelBothWays)
+{
+  ASSERT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+  EXPECT_EQ(mEditor.mInitRuns, 2);
+  ASSERT_TRUE(WaitLoaded(1));
+  const pid_t helper = mEditor.mSocket->HelperPid();
+  ASSERT_GT(helper, 0);
+
+  // The page got the parameter document and built one control per parameter.
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+  EXPECT_EQ(Evaluate("location.protocol"), "brackle:");
+  TextBuffer root;
+  mEditor.GetWebRoot(root);
+  EXPECT_EQ(std::string(root.Get()), (mFolder / "web").string());
+
+  // Script evaluated -> page posts -> JSON back through the "callback" channel.
+  mEditor.EvaluateJavaScript("IPlugSendMsg({'msg': 'probe', 'n': 42, 'list': [1, 2]})");
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.HasMessage("\"probe\""); }, 5s));
+  EXPECT_TRUE(mEditor.HasMessage("\"n\": 42"));
+  // Non-object bodies are not messages.
+  mEditor.EvaluateJavaScript("IPlugSendMsg('text'); IPlugSendMsg({'msg': 'after'})");
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.HasMessage("after"); }, 5s));
+  for (const std::string& m : mEditor.mMessages)
+    EXPECT_NE(m, "\"text\"");
+
+  // The page's own scope polling reaches the plug-in and the replies reach the page.
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mScopePolls >= 5; }, 5s));
+
+  // Script errors are logged, not answered.
+  std::vector<std::string> errors;
+  SetScriptErrorWatcher([&](const char* text) { errors.emplace_back(text); });
+  mEditor.EvaluateJavaScript("noSuchFunction()");
+  ASSERT_TRUE(mLoop.RunUntil([&] { return !errors.empty(); }, 5s));
+  EXPECT_NE(errors[0].find("noSuchFunction"), std::string::npos) << errors[0];
+  SetScriptErrorWatcher(nullptr);
+
+  // The page draws into our window: a screenshot that is not blank.
+  mLoop.RunFor(500ms);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = mHost.Capture(width, height);
+  ASSERT_FALSE(pixels.empty());
+  std::set<uint32_t> colours(pixels.begin(), pixels.end());
+  WriteScreenshot(pixels, width, height, BRACKLE_TEST_ARTEFACT_DIR "/linuxweb-editor.ppm");
+  EXPECT_GT(colours.size(), 50u) << "the editor window looks blank";
+
+  // Parent resize reaches our window and the helper's plug.
+  mEditor.OnParentWindowResize(800, 500);
+  int w = 0, h = 0;
+  EXPECT_TRUE(mLoop.RunUntil([&] { return mHost.EmbeddedSize(w, h) && w == 800 && h == 500; }, 3s))
+    << w << "x" << h;
+  ExpectNoToolkitMapped();
+}
+
+TEST_F(LinuxWebViewXvfb, SchemeServesOnlyTheWebFolder)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  const std::string web = (mFolder / "web").string();
+  const std::string inside = SchemeURLForPath("brackle", web + "/js/bytes.js");
+  const std::string outside = SchemeURLForPath("brackle", (mFolder / "secret.txt").string());
+  const std::string dotted =
+    SchemeURLForPath("brackle", web) + "/%2E%2E/secret.txt";
+  const std::string script =
+    "(function(){ const urls = ['" + inside + "', '" + outside + "', '" + dotted +
+    "']; urls.forEach(function(u, i) { const s = document.createElement('script'); s.src = u; "
+    "s.onload = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': true}); }; "
+    "s.onerror = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': false}); }; "
+    "document.head.appendChild(s); }); })()";
+  mEditor.EvaluateJavaScript(script.c_str());
+  ASSERT_TRUE(mLoop.RunUntil(
+    [&] {
+      int n = 0;
+      for (const std::string& m : mEditor.mMessages)
+        n += m.find("\"res\"") != std::string::npos;
+      return n == 3;
+    },
+    5s));
+  EXPECT_TRUE(mEditor.HasMessage("\"i\": 0,\n  \"msg\": \"res\",\n  \"ok\": true") ||
+              mEditor.HasMessage("\"ok\": true"));
+  for (const std::string& m : mEditor.mMessages)
+  {
+    if (m.find("\"res\"") != std::string::npos && m.find("\"ok\": true") != std::string::npos)
+    {
+      EXPECT_NE(m.find("\"i\": 0"), std::string::npos) << m;
+    }
+  }
+}
+
+TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  const std::string web = (mFolder / "web").string();
+
+  // A refused URL is not shown: the page stays.
+  mEditor.mNavigations.clear();
+  const std::string forbidden = SchemeURLForPath("brackle", web + "/forbidden.html");
+  mEditor.EvaluateJavaScript(("location.href = '" + forbidden + "'").c_str());
+  ASSERT_TRUE(mLoop.RunUntil([&] { return !mEditor.mNavigations.empty(); }, 5s));
+  mLoop.RunFor(300ms);
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+
+  // A response the plug-in wants downloaded lands where OnGetLocalDownloadPathForFile says.
+  const std::string data = SchemeURLForPath("brackle", web + "/data.bin");
+  mEditor.EvaluateJavaScript(("location.href = '" + data + "'").c_str());
+  ASSERT_TRUE(mLoop.RunUntil(
+    [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s));
+  ASSERT_EQ(mEditor.mDownloaded.size(), 1u);
+  std::ifstream file(mEditor.mDownloaded[0]);
+  std::string contents;
+  std::getline(file, contents);
+  EXPECT_EQ(contents, "0123456789");
+  EXPECT_EQ(mEditor.mReceived, 10u);
+  fs::remove_all(fs::path(mEditor.mDownloaded[0]).parent_path());
+}
+
+TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  const pid_t first = mEditor.mSocket->HelperPid();
+  mLoop.RunFor(300ms);
+  const std::set<pid_t> family = DescendantsOf(first);
+  EXPECT_FALSE(family.empty()) << "WebKit's processes run below the helper";
+
+  mEditor.CloseWindow();
+  EXPECT_FALSE(mEditor.mSocket->IsOpen());
+  EXPECT_FALSE(ProcessExists(first));
+  EXPECT_TRUE(mLoop.RunUntil(
+    [&] {
+      for (pid_t pid : family)
+        if (ProcessExists(pid))
+          return false;
+      return true;
+    },
+    5s))
+    << "a process of the helper outlived it";
+  // Scripts while closed are dropped.
+  mEditor.EvaluateJavaScript("IPlugSendMsg({'msg': 'while-closed'})");
+
+  const int loads = mEditor.mLoads;
+  ASSERT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+  ASSERT_TRUE(WaitLoaded(loads + 1));
+  EXPECT_NE(mEditor.mSocket->HelperPid(), first);
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+  mEditor.EvaluateJavaScript("IPlugSendMsg({'msg': 'reopened'})");
+  EXPECT_TRUE(mLoop.RunUntil([&] { return mEditor.HasMessage("reopened"); }, 5s));
+  EXPECT_FALSE(mEditor.HasMessage("while-closed"));
+  ExpectNoToolkitMapped();
+}
+
+TEST_F(LinuxWebViewXvfb, DeadOrHungHelperIsNoticed)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  ::kill(mEditor.mSocket->HelperPid(), SIGKILL);
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->HelperFailures() == 1; }, 5s));
+  EXPECT_FALSE(mEditor.mSocket->IsOpen());
+  mEditor.EvaluateJavaScript("1");
+  mEditor.CloseWindow();
+
+  // A helper that stops answering is killed after the hang timeout.
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(2));
+  const pid_t hung = mEditor.mSocket->HelperPid();
+  ::kill(hung, SIGSTOP);
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->HelperFailures() == 2; },
+                             std::chrono::milliseconds(SocketWebViewImpl::kHangTimeoutMs + 3000)));
+  EXPECT_FALSE(ProcessExists(hung));
+
+  // And the editor opens again afterwards.
+  mEditor.OpenWindow(mHost.Handle());
+  EXPECT_TRUE(WaitLoaded(3));
+}
+
+} // namespace
