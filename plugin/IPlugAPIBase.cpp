@@ -73,12 +73,9 @@ bool IPlugAPIBase::GetMidiNoteText(int, TextBuffer& text) const
 
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
-  if (normalized)
-  {
-    const IParam* param = GetParam(paramIdx);
-    if (!param) return;
-    value = param->FromNormalized(value);
-  }
+  const IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  if (normalized) value = param->FromNormalized(value);
   mParamChangeFromProcessor.Push(ParamTuple{paramIdx, value});
 }
 

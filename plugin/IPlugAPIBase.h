@@ -70,8 +70,9 @@ public:
   virtual int GetTrackIndex() { return 0; }
   virtual void GetTrackNamespace(TextBuffer&) {}
   virtual int GetTrackNamespaceIndex() { return 0; }
-  // Queues (paramIdx, plain value) for the editor; dropped when the queue is full. A
-  // normalised value is first converted through the parameter's shape.
+  // Queues (paramIdx, plain value) for the editor; dropped when the queue is full or the
+  // index is outside the parameter list. A normalised value is first converted through the
+  // parameter's shape.
   virtual void SendParameterValueFromAPI(int paramIdx, double value, bool normalized);
   // Called by SetHost before OnHostIdentified.
   virtual void HostSpecificInit() {}

@@ -250,7 +250,8 @@ TEST(IPlugAPIBase, SendParameterValueFromAPIQueuesPlainValues)
   RecordingPlug plug;
   plug.SendParameterValueFromAPI(0, 0.25, true);
   plug.SendParameterValueFromAPI(1, 33.0, false);
-  plug.SendParameterValueFromAPI(9, 0.5, true); // no such parameter to convert with
+  plug.SendParameterValueFromAPI(9, 0.5, true); // outside the list: not queued
+  plug.SendParameterValueFromAPI(-1, 0.5, false);
   for (int i = 2; i < kParamChangeQueueSize + 10; ++i)
     plug.SendParameterValueFromAPI(0, i, false);
   ASSERT_EQ(plug.ParamChangesFromProcessor().NQueued(), kParamChangeQueueSize);
