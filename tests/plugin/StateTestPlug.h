@@ -58,6 +58,27 @@ public:
       values.push_back(GetParam(i)->Value());
     return values;
   }
+  // Every parameter inside its range and on its step grid.
+  bool ParamsValid() const
+  {
+    for (int i = 0; i < NParams(); ++i)
+    {
+      const IParam& param = *GetParam(i);
+      const double value = param.Value();
+      if (!(value >= param.GetMin() && value <= param.GetMax()) || param.Constrain(value) != value)
+        return false;
+    }
+    return true;
+  }
+  // The live values, every slot and the current index, to see whether a load changed anything.
+  std::vector<uint8_t> Fingerprint() const
+  {
+    IByteChunk all;
+    SerializeParams(all);
+    SerializePresets(all);
+    all.Put(&mCurrentPresetIdx);
+    return {all.GetData(), all.GetData() + all.Size()};
+  }
   void SetCurrentPresetIdx(int idx) { mCurrentPresetIdx = idx; }
   IPreset& Preset(int idx) { return *mPresets[static_cast<size_t>(idx)]; }
 
