@@ -39,6 +39,7 @@ public:
 
   Steinberg::IPluginFactory* Factory() const { return mFactory; }
   const std::string& LibraryPath() const { return mLibraryPath; }
+  void* Handle() const { return mHandle; }
   Steinberg::PFactoryInfo FactoryInfo() const;
   // Every class, through IPluginFactory2/3 where offered for the richer fields.
   std::vector<ClassInfo> Classes() const;
