@@ -410,3 +410,38 @@ TEST_F(IPlugAPIBaseTimer, IdleTickDeliversProcessorDataWithNoEditorOpen)
   EXPECT_EQ(plug.MidiFromProcessor().NQueued(), 0);
   EXPECT_EQ(plug.SysExFromProcessor().NQueued(), 0);
 }
+
+namespace
+{
+// The editor delegate's own send operations, with no editor open.
+class ClosedEditorPlug : public IPlugAPIBase
+{
+public:
+  ClosedEditorPlug() : IPlugAPIBase(ThreeParams(), kAPIVST3) {}
+  void OnIdle() override { ++idleTicks; }
+  void PushFromProcessor()
+  {
+    for (int i = 0; i < kMidiQueueSize; ++i)
+      mMidiMsgsFromProcessor.Push(IMidiMsg{i, 0x90, 60, 100});
+    SysExData record{};
+    record.mSize = 3;
+    mSysExDataFromProcessor.Push(record);
+  }
+  int Queued() const
+  {
+    return mMidiMsgsFromProcessor.NQueued() + mSysExDataFromProcessor.NQueued();
+  }
+  int idleTicks = 0;
+};
+} // namespace
+
+TEST_F(IPlugAPIBaseTimer, TickWithTheEditorClosedStillEmptiesTheQueues)
+{
+  ClosedEditorPlug plug;
+  plug.CreateTimer();
+  plug.PushFromProcessor();
+  ASSERT_EQ(plug.Queued(), kMidiQueueSize + 1);
+  loop.Advance(kIdleTimerIntervalMs);
+  EXPECT_EQ(plug.Queued(), 0);
+  EXPECT_EQ(plug.idleTicks, 1);
+}
