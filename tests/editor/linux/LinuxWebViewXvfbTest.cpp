@@ -20,7 +20,11 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -252,6 +256,51 @@ void WriteScreenshot(const std::vector<uint32_t>& pixels, int width, int height,
   }
 }
 
+// Serves one fixed file over HTTP on the loopback interface, for the download path
+// (WebKit turns only network responses into downloads, not those of a custom scheme).
+class OneFileServer
+{
+public:
+  OneFileServer()
+  {
+    mSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+    ::listen(mSocket, 4);
+    mThread = std::thread([this] {
+      for (;;)
+      {
+        const int client = ::accept(mSocket, nullptr, nullptr);
+        if (client < 0)
+          return;
+        char request[4096];
+        (void)!::recv(client, request, sizeof request, 0);
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                                  "Content-Length: 10\r\nConnection: close\r\n\r\n0123456789";
+        (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(client);
+      }
+    });
+  }
+  ~OneFileServer()
+  {
+    ::shutdown(mSocket, SHUT_RDWR);
+    ::close(mSocket);
+    mThread.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort) + "/archive.zip"; }
+
+private:
+  int mSocket = -1;
+  int mPort = 0;
+  std::thread mThread;
+};
+
 // This process ran the helper, embedded its page and talked to it: none of the toolkit's
 // libraries may be mapped here.
 void ExpectNoToolkitMapped()
@@ -277,7 +326,6 @@ protected:
     fs::create_directories(mFolder);
     fs::copy(BRACKLE_TEST_WEB_DIR, mFolder / "web", fs::copy_options::recursive);
     std::ofstream(mFolder / "secret.txt") << "outside";
-    std::ofstream(mFolder / "web" / "data.bin") << "0123456789";
     mEditor.mPage = (mFolder / "web" / "index.html").string();
   }
   void TearDown() override
@@ -415,10 +463,12 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
 
   // A response the plug-in wants downloaded lands where OnGetLocalDownloadPathForFile says.
-  const std::string data = SchemeURLForPath("brackle", web + "/data.bin");
-  mEditor.EvaluateJavaScript(("location.href = '" + data + "'").c_str());
+  OneFileServer server;
+  mEditor.EvaluateJavaScript(("location.href = '" + server.Url() + "'").c_str());
   ASSERT_TRUE(mLoop.RunUntil(
-    [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s));
+    [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
+    << "navigations: " << mEditor.mNavigations.size() << " last " << mEditor.mNavigations.back()
+    << " received " << mEditor.mReceived;
   ASSERT_EQ(mEditor.mDownloaded.size(), 1u);
   std::ifstream file(mEditor.mDownloaded[0]);
   std::string contents;
