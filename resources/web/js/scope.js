@@ -2,6 +2,9 @@
 
 const SCOPE_POINTS = 512;
 const SCOPE_HEADROOM = 0.92; // full scale sits just inside the frame
+// Diagonal offsets in CSS pixels of the strokes that make up the trace and its glow.
+const SCOPE_TRACE_SHIFTS = [0, 0.6];
+const SCOPE_GLOW_SHIFTS = [-1.1, 1.7];
 
 function sameTrace(a, b) {
   if (a.length !== b.length) return false;
@@ -53,20 +56,28 @@ class Scope {
   draw() {
     const ctx = this.context;
     const { width, height } = this.canvas;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, width, height);
     const points = this.points;
     const step = (width - 1) / (SCOPE_POINTS - 1);
-    ctx.beginPath();
-    ctx.moveTo(0, this.yOf(points[0]));
-    for (let k = 1; k < SCOPE_POINTS; k++) ctx.lineTo(k * step, this.yOf(points[k]));
-    ctx.lineJoin = 'round';
-    // A wide faint stroke under a thin bright one stands in for phosphor glow; shadowBlur
-    // would cost far more in a software-rendered view.
+    const path = new Path2D();
+    path.moveTo(0, this.yOf(points[0]));
+    for (let k = 1; k < SCOPE_POINTS; k++) path.lineTo(k * step, this.yOf(points[k]));
+    // Lines wider than one device pixel leave the rasteriser's hairline path and cost several
+    // times more, so the thick, glowing trace is built from shifted one-pixel strokes.
+    ctx.lineWidth = 1;
     ctx.strokeStyle = this.glowColour;
-    ctx.lineWidth = 4 * this.ratio;
-    ctx.stroke();
+    this.strokeShifted(path, SCOPE_GLOW_SHIFTS);
     ctx.strokeStyle = this.traceColour;
-    ctx.lineWidth = 1.5 * this.ratio;
-    ctx.stroke();
+    this.strokeShifted(path, SCOPE_TRACE_SHIFTS);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+  }
+
+  strokeShifted(path, shifts) {
+    const ctx = this.context;
+    for (const shift of shifts) {
+      ctx.setTransform(1, 0, 0, 1, shift * this.ratio, shift * this.ratio);
+      ctx.stroke(path);
+    }
   }
 }
