@@ -1,0 +1,87 @@
+// Figures of the out-of-process editor (run by measure-webview.sh under Xvfb): time from
+// OpenWindow to the page loaded, CPU and memory of the helper and WebKit's processes while
+// the page polls the scope at its own rate. Not a test: it prints what it measured.
+#include "PollRunLoop.h"
+#include "XvfbEditor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+struct Usage
+{
+  double cpuSeconds = 0;
+  double rssMiB = 0;
+};
+
+Usage TreeUsage(pid_t root)
+{
+  std::set<pid_t> tree = DescendantsOf(root);
+  tree.insert(root);
+  Usage usage;
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double page = static_cast<double>(::sysconf(_SC_PAGESIZE));
+  for (pid_t pid : tree)
+  {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    // After the name: state is field 0, utime 11, stime 12, rss 21.
+    if (f.size() > 21)
+    {
+      usage.cpuSeconds += (std::stod(f[11]) + std::stod(f[12])) / ticks;
+      usage.rssMiB += std::stod(f[21]) * page / (1024.0 * 1024.0);
+    }
+  }
+  return usage;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  SetWebViewHelperPath(BRACKLE_TEST_HELPER);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  PollRunLoop loop;
+  RunLoopOffer offer(&loop);
+  HostWindow host;
+  TestEditor editor;
+  editor.mPage = std::string(BRACKLE_TEST_WEB_DIR) + "/index.html";
+
+  for (int round = 0; round < 3; ++round)
+  {
+    const int loads = editor.mLoads;
+    const auto start = std::chrono::steady_clock::now();
+    editor.OpenWindow(host.Handle());
+    if (!loop.RunUntil([&] { return editor.mLoads > loads && !editor.mSocket->IsLoading(); }, 20s))
+    {
+      std::printf("page did not load\n");
+      return 1;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("open %d: OpenWindow to page loaded %.0f ms\n", round + 1, ms);
+    if (round < 2)
+      editor.CloseWindow();
+  }
+
+  loop.RunFor(2s);
+  const pid_t helper = editor.mSocket->HelperPid();
+  const Usage before = TreeUsage(helper);
+  const int pollsBefore = editor.mScopePolls;
+  loop.RunFor(std::chrono::seconds(seconds));
+  const Usage after = TreeUsage(helper);
+  std::printf("scope polling: %.1f replies/s\n", (editor.mScopePolls - pollsBefore) / static_cast<double>(seconds));
+  std::printf("helper + WebKit CPU: %.1f %% of one core\n",
+              100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds);
+  std::printf("helper + WebKit resident memory: %.0f MiB (%zu processes)\n", after.rssMiB,
+              DescendantsOf(helper).size() + 1);
+  editor.CloseWindow();
+  return 0;
+}
