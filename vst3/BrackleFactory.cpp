@@ -5,9 +5,9 @@
 #include <mutex>
 
 const PluginClass kPluginClass = {
-  "BRACKLE", "ombrel", "1.0.0", "Fx",
-  0x4F6D6272, // 'Ombr'
-  0x42726B6C, // 'Brkl'
+    "BRACKLE",  "ombrel", "1.0.0", "Fx",
+    0x4F6D6272, // 'Ombr'
+    0x42726B6C, // 'Brkl'
 };
 
 IPlugVST3* MakePlug(const InstanceInfo& info)

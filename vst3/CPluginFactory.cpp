@@ -11,14 +11,12 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
 CPluginFactory::~CPluginFactory()
 {
-  if (gPluginFactory == this)
-    gPluginFactory = nullptr;
+  if (gPluginFactory == this) gPluginFactory = nullptr;
 }
 
 bool CPluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFunc, void* context)
 {
-  if (!createFunc)
-    return false;
+  if (!createFunc) return false;
   try
   {
     ClassEntry entry;
@@ -37,8 +35,7 @@ bool CPluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFun
 
 tresult PLUGIN_API CPluginFactory::queryInterface(const TUID queriedIid, void** obj)
 {
-  if (!obj)
-    return kInvalidArgument;
+  if (!obj) return kInvalidArgument;
   if (FUnknownPrivate::iidEqual(queriedIid, IPluginFactory3::iid) ||
       FUnknownPrivate::iidEqual(queriedIid, IPluginFactory2::iid) ||
       FUnknownPrivate::iidEqual(queriedIid, IPluginFactory::iid) ||
@@ -52,40 +49,41 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID queriedIid, void** 
   return kNoInterface;
 }
 
-uint32 PLUGIN_API CPluginFactory::addRef() { return ++mRefCount; }
+uint32 PLUGIN_API CPluginFactory::addRef()
+{
+  return ++mRefCount;
+}
 
 uint32 PLUGIN_API CPluginFactory::release()
 {
   const uint32 count = --mRefCount;
-  if (count == 0)
-    delete this;
+  if (count == 0) delete this;
   return count;
 }
 
 tresult PLUGIN_API CPluginFactory::getFactoryInfo(PFactoryInfo* info)
 {
-  if (!info)
-    return kInvalidArgument;
+  if (!info) return kInvalidArgument;
   std::memcpy(info, &mFactoryInfo, sizeof(PFactoryInfo));
   return kResultOk;
 }
 
-int32 PLUGIN_API CPluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
+int32 PLUGIN_API CPluginFactory::countClasses()
+{
+  return static_cast<int32>(mClasses.size());
+}
 
 const CPluginFactory::ClassEntry* CPluginFactory::Entry(int32 index) const
 {
-  if (index < 0 || index >= static_cast<int32>(mClasses.size()))
-    return nullptr;
+  if (index < 0 || index >= static_cast<int32>(mClasses.size())) return nullptr;
   return &mClasses[static_cast<size_t>(index)];
 }
 
 tresult PLUGIN_API CPluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
   const ClassEntry* entry = Entry(index);
-  if (!info)
-    return kInvalidArgument;
-  if (!entry)
-    return kInvalidArgument;
+  if (!info) return kInvalidArgument;
+  if (!entry) return kInvalidArgument;
   *info = PClassInfo{};
   std::memcpy(info->cid, entry->info2.cid, sizeof(TUID));
   info->cardinality = entry->info2.cardinality;
@@ -97,8 +95,7 @@ tresult PLUGIN_API CPluginFactory::getClassInfo(int32 index, PClassInfo* info)
 tresult PLUGIN_API CPluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 {
   const ClassEntry* entry = Entry(index);
-  if (!info || !entry)
-    return kInvalidArgument;
+  if (!info || !entry) return kInvalidArgument;
   std::memcpy(info, &entry->info2, sizeof(PClassInfo2));
   return kResultOk;
 }
@@ -106,23 +103,19 @@ tresult PLUGIN_API CPluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 tresult PLUGIN_API CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
   const ClassEntry* entry = Entry(index);
-  if (!info || !entry)
-    return kInvalidArgument;
+  if (!info || !entry) return kInvalidArgument;
   std::memcpy(info, &entry->infoW, sizeof(PClassInfoW));
   return kResultOk;
 }
 
 tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString interfaceId, void** obj)
 {
-  if (!obj)
-    return kInvalidArgument;
+  if (!obj) return kInvalidArgument;
   *obj = nullptr;
-  if (!cid || !interfaceId)
-    return kInvalidArgument;
+  if (!cid || !interfaceId) return kInvalidArgument;
   for (const ClassEntry& entry : mClasses)
   {
-    if (std::memcmp(entry.info2.cid, cid, sizeof(TUID)) != 0)
-      continue;
+    if (std::memcmp(entry.info2.cid, cid, sizeof(TUID)) != 0) continue;
     FUnknown* instance = nullptr;
     try
     {
@@ -132,18 +125,19 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString inter
     {
       return kOutOfMemory;
     }
-    if (!instance)
-      return kOutOfMemory;
+    if (!instance) return kOutOfMemory;
     TUID requested;
     std::memcpy(requested, interfaceId, sizeof(TUID));
     const tresult result = instance->queryInterface(requested, obj);
     // Gives up the creation reference: without the interface the instance destroys itself.
     instance->release();
-    if (result != kResultOk)
-      *obj = nullptr;
+    if (result != kResultOk) *obj = nullptr;
     return result == kResultOk ? kResultOk : kNoInterface;
   }
   return kNoInterface;
 }
 
-tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
+tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown*)
+{
+  return kNotImplemented;
+}

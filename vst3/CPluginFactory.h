@@ -20,7 +20,8 @@ public:
   bool registerClass(const Steinberg::PClassInfo2& info, CreateFunc createFunc,
                      void* context = nullptr);
 
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid, void** obj) override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid,
+                                               void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override;
   Steinberg::uint32 PLUGIN_API release() override;
 
@@ -28,7 +29,8 @@ public:
   Steinberg::int32 PLUGIN_API countClasses() override;
   Steinberg::tresult PLUGIN_API getClassInfo(Steinberg::int32 index,
                                              Steinberg::PClassInfo* info) override;
-  Steinberg::tresult PLUGIN_API createInstance(Steinberg::FIDString cid, Steinberg::FIDString interfaceId,
+  Steinberg::tresult PLUGIN_API createInstance(Steinberg::FIDString cid,
+                                               Steinberg::FIDString interfaceId,
                                                void** obj) override;
   Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index,
                                               Steinberg::PClassInfo2* info) override;

@@ -13,20 +13,16 @@ IMidiQueueBase::IMidiQueueBase(int capacity)
 
 int IMidiQueueBase::Granulize(int n)
 {
-  if (n <= 0)
-    return 0;
-  if (n > (1 << 30))
-    return n;
+  if (n <= 0) return 0;
+  if (n > (1 << 30)) return n;
   const long long bytes = static_cast<long long>(n) * 8;
-  if (bytes % 4096 == 0)
-    return n;
+  if (bytes % 4096 == 0) return n;
   return (n / 512 + 1) * 512;
 }
 
 void IMidiQueueBase::Compact()
 {
-  if (mFront == 0)
-    return;
+  if (mFront == 0) return;
   std::copy(mBuffer.get() + mFront, mBuffer.get() + mBack, mBuffer.get());
   mBack -= mFront;
   mFront = 0;
@@ -37,8 +33,7 @@ void IMidiQueueBase::Add(const IMidiMsg& msg)
   if (mBack >= mCapacity)
   {
     Compact();
-    if (mBack >= mCapacity)
-      return;
+    if (mBack >= mCapacity) return;
   }
 
   int pos = mBack;
@@ -65,11 +60,9 @@ void IMidiQueueBase::Resize(int blockSize)
   const int grow = Granulize(blockSize);
   const int capacity = std::max(grow, Granulize(mBack));
   mGrow = grow;
-  if (capacity == mCapacity)
-    return;
+  if (capacity == mCapacity) return;
   std::unique_ptr<IMidiMsg[]> storage(new (std::nothrow) IMidiMsg[static_cast<size_t>(capacity)]);
-  if (!storage)
-    return;
+  if (!storage) return;
   std::copy(mBuffer.get(), mBuffer.get() + mBack, storage.get());
   mBuffer = std::move(storage);
   mCapacity = capacity;

@@ -21,23 +21,21 @@ constexpr int kPlugTypeInstrument = 1;
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
-  : IPlugAPIBase(config, kAPIVST3), IPlugVST3ProcessorBase(config, *this)
+    : IPlugAPIBase(config, kAPIVST3), IPlugVST3ProcessorBase(config, *this)
 {
   CreateTimer();
 }
 
 IPlugVST3::~IPlugVST3()
 {
-  if (mTimer)
-    mTimer->Stop();
+  if (mTimer) mTimer->Stop();
   mRunLoopOffer.Set(nullptr);
 }
 
 void IPlugVST3::OfferHostRunLoop(FUnknown* context)
 {
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> loop = VST3RunLoop::QueryHostLoop(context);
-  if (!loop)
-    return;
+  if (!loop) return;
   mRunLoopOffer.Set(nullptr);
   mHostRunLoop = std::make_unique<VST3RunLoop>(loop.get());
   mRunLoopOffer.Set(mHostRunLoop.get());
@@ -45,8 +43,7 @@ void IPlugVST3::OfferHostRunLoop(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
-  if (SingleComponentEffect::initialize(context) != kResultOk)
-    return kResultFalse;
+  if (SingleComponentEffect::initialize(context) != kResultOk) return kResultFalse;
   try
   {
     IPlugVST3ProcessorBase::Initialize(*this);
@@ -93,8 +90,8 @@ tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int
   {
     return SetBusArrangements(*this, HostAcceptsEveryBusArrangement(GetHost()), inputs, numIns,
                               outputs, numOuts)
-             ? kResultOk
-             : kResultFalse;
+               ? kResultOk
+               : kResultFalse;
   }
   catch (...)
   {
@@ -110,11 +107,9 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
 {
-  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
-    return kResultFalse;
+  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk) return kResultFalse;
   // A setup the effect cannot run with never reaches it.
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0)
-    return kResultFalse;
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kResultFalse;
   if (setup.maxSamplesPerBlock <= 0 || setup.maxSamplesPerBlock > kMaxBlockSize)
     return kResultFalse;
   try
@@ -158,8 +153,8 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
 {
   return symbolicSampleSize == Vst::kSample32 || symbolicSampleSize == Vst::kSample64
-           ? kResultOk
-           : kResultFalse;
+             ? kResultOk
+             : kResultFalse;
 }
 
 Steinberg::uint32 PLUGIN_API IPlugVST3::getLatencySamples()
@@ -169,8 +164,7 @@ Steinberg::uint32 PLUGIN_API IPlugVST3::getLatencySamples()
 
 Steinberg::uint32 PLUGIN_API IPlugVST3::getTailSamples()
 {
-  if (GetTailSize() == kInfiniteTail)
-    return Vst::kInfiniteTail;
+  if (GetTailSize() == kInfiniteTail) return Vst::kInfiniteTail;
   return static_cast<Steinberg::uint32>(std::max(GetTailSize(), 0));
 }
 

@@ -27,18 +27,26 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   }
 }
 
-tresult IPlugVST3::setEditorState(Steinberg::IBStream*) { return kResultOk; }
+tresult IPlugVST3::setEditorState(Steinberg::IBStream*)
+{
+  return kResultOk;
+}
 
-tresult IPlugVST3::getEditorState(Steinberg::IBStream*) { return kResultOk; }
+tresult IPlugVST3::getEditorState(Steinberg::IBStream*)
+{
+  return kResultOk;
+}
 
-tresult PLUGIN_API IPlugVST3::setComponentState(Steinberg::IBStream*) { return kResultOk; }
+tresult PLUGIN_API IPlugVST3::setComponentState(Steinberg::IBStream*)
+{
+  return kResultOk;
+}
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
                                                           Vst::CtrlNumber midiControllerNumber,
                                                           ParamID& id)
 {
-  if (busIndex != 0 || channel > 0)
-    return kResultFalse;
+  if (busIndex != 0 || channel > 0) return kResultFalse;
   id = kMIDICCParamStartID + static_cast<ParamID>(channel * kMIDICCsPerChannel) +
        static_cast<ParamID>(midiControllerNumber);
   return kResultOk;
@@ -78,16 +86,25 @@ void IPlugVST3::GetTrackColor(int& red, int& green, int& blue)
   blue = static_cast<int>(color & 0xFF);
 }
 
-void IPlugVST3::GetTrackName(TextBuffer& name) { name.Set(GetTrackNameStr().c_str()); }
+void IPlugVST3::GetTrackName(TextBuffer& name)
+{
+  name.Set(GetTrackNameStr().c_str());
+}
 
-void IPlugVST3::GetTrackNamespace(TextBuffer& name) { name.Set(GetTrackNamespaceStr().c_str()); }
+void IPlugVST3::GetTrackNamespace(TextBuffer& name)
+{
+  name.Set(GetTrackNamespaceStr().c_str());
+}
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
   beginEdit(static_cast<ParamID>(paramIdx));
 }
 
-void IPlugVST3::EndInformHostOfParamChange(int paramIdx) { endEdit(static_cast<ParamID>(paramIdx)); }
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
+{
+  endEdit(static_cast<ParamID>(paramIdx));
+}
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
@@ -115,8 +132,7 @@ void IPlugVST3::SetEditorView(Steinberg::IPlugView* view, Steinberg::IPlugFrame*
 
 bool IPlugVST3::EditorResize(int width, int height)
 {
-  if (!HasUI())
-    return true;
+  if (!HasUI()) return true;
   if ((width != GetEditorWidth() || height != GetEditorHeight()) && mView && mViewFrame)
   {
     Steinberg::ViewRect rect(0, 0, width, height);

@@ -29,12 +29,11 @@ void AddUnit(EditControllerEx1& controller, UnitID id, UnitID parent, const char
 }
 
 // A string attribute whose length attribute says how many characters it holds.
-bool ReadString(IAttributeList* list, IAttributeList::AttrID lengthKey,
-                IAttributeList::AttrID key, std::string& result)
+bool ReadString(IAttributeList* list, IAttributeList::AttrID lengthKey, IAttributeList::AttrID key,
+                std::string& result)
 {
   int64 length = 0;
-  if (list->getInt(lengthKey, length) != kResultTrue)
-    return false;
+  if (list->getInt(lengthKey, length) != kResultTrue) return false;
   length = std::clamp<int64>(length, 0, 4096);
   std::vector<TChar> text(static_cast<size_t>(length) + 1, 0);
   if (list->getString(key, text.data(), static_cast<uint32>(text.size() * sizeof(TChar))) !=
@@ -85,11 +84,9 @@ void IPlugVST3ControllerBase::Initialize(IPlugAPIBase* plug, EditControllerEx1& 
       for (int32 u = 0; u < controller.getUnitCount(); ++u)
       {
         UnitInfo info{};
-        if (controller.getUnitInfo(u, info) == kResultTrue && info.id == unitId)
-          unitExists = true;
+        if (controller.getUnitInfo(u, info) == kResultTrue && info.id == unitId) unitExists = true;
       }
-      if (!unitExists)
-        AddUnit(controller, unitId, kRootUnitId, group.c_str());
+      if (!unitExists) AddUnit(controller, unitId, kRootUnitId, group.c_str());
     }
     parameters.addParameter(new IPlugVST3Parameter(param, static_cast<ParamID>(i), unitId));
   }
@@ -114,23 +111,21 @@ void IPlugVST3ControllerBase::Initialize(IPlugAPIBase* plug, EditControllerEx1& 
     UTF8ToUTF16("Channel Aftertouch", name, 128);
     parameters.addParameter(name, nullptr, 0, 0.0, 0,
                             static_cast<int32>(IPlugVST3ProcessorBase::kMIDICCParamStartID) +
-                              kAfterTouch,
+                                kAfterTouch,
                             channelUnit, nullptr);
     UTF8ToUTF16("Pitch Bend", name, 128);
     parameters.addParameter(name, nullptr, 0, 0.5, 0,
                             static_cast<int32>(IPlugVST3ProcessorBase::kMIDICCParamStartID) +
-                              kPitchBend,
+                                kPitchBend,
                             channelUnit, nullptr);
   }
 }
 
-bool IPlugVST3ControllerBase::SetParamNormalized(IPlugAPIBase* plug,
-                                                 ParameterContainer& parameters, ParamID id,
-                                                 double value)
+bool IPlugVST3ControllerBase::SetParamNormalized(IPlugAPIBase* plug, ParameterContainer& parameters,
+                                                 ParamID id, double value)
 {
   Parameter* parameter = parameters.getParameter(id);
-  if (!parameter)
-    return false;
+  if (!parameter) return false;
   parameter->setNormalized(value);
   if (id < IPlugVST3ProcessorBase::kBypassParamID && static_cast<int>(id) < plug->NParams())
   {
@@ -148,21 +143,17 @@ void IPlugVST3ControllerBase::UpdateParams(IPlugAPIBase* plug, ParameterContaine
   for (int i = 0; i < plug->NParams(); ++i)
     if (Parameter* parameter = parameters.getParameter(static_cast<ParamID>(i)))
       parameter->setNormalized(plug->GetParam(i)->GetNormalized());
-  if (mBypassParameter)
-    mBypassParameter->setNormalized(static_cast<double>(bypass));
+  if (mBypassParameter) mBypassParameter->setNormalized(static_cast<double>(bypass));
 }
 
 bool IPlugVST3ControllerBase::SetChannelContextInfos(IAttributeList* list)
 {
-  if (!list)
-    return false;
+  if (!list) return false;
   ReadString(list, ChannelContext::kChannelNameLengthKey, ChannelContext::kChannelNameKey,
              mTrackName);
-  ReadString(list, ChannelContext::kChannelUIDLengthKey, ChannelContext::kChannelUIDKey,
-             mTrackUID);
+  ReadString(list, ChannelContext::kChannelUIDLengthKey, ChannelContext::kChannelUIDKey, mTrackUID);
   int64 value = 0;
-  if (ReadInt(list, ChannelContext::kChannelIndexKey, value))
-    mTrackIndex = static_cast<int>(value);
+  if (ReadInt(list, ChannelContext::kChannelIndexKey, value)) mTrackIndex = static_cast<int>(value);
   if (ReadInt(list, ChannelContext::kChannelColorKey, value))
     mTrackColor = static_cast<int32_t>(static_cast<uint32_t>(value));
   if (ReadInt(list, ChannelContext::kChannelIndexNamespaceOrderKey, value))

@@ -26,8 +26,7 @@ public:
 
   bool SetParamNormalized(IPlugAPIBase* plug, Steinberg::Vst::ParameterContainer& parameters,
                           Steinberg::Vst::ParamID id, double value);
-  void UpdateParams(IPlugAPIBase* plug, Steinberg::Vst::ParameterContainer& parameters,
-                    int bypass);
+  void UpdateParams(IPlugAPIBase* plug, Steinberg::Vst::ParameterContainer& parameters, int bypass);
   bool SetChannelContextInfos(Steinberg::Vst::IAttributeList* list);
 
   IPlugVST3BypassParameter* GetBypassParameter() const { return mBypassParameter; }

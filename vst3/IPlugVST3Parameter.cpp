@@ -14,22 +14,20 @@ namespace
 {
 int32 StepCount(const IParam& param)
 {
-  if (param.Type() == kTypeDouble)
-    return 0;
+  if (param.Type() == kTypeDouble) return 0;
   return static_cast<int32>(param.GetMax() - param.GetMin());
 }
 
 int32 Flags(const IParam& param)
 {
   int32 flags = param.GetCanAutomate() ? ParameterInfo::kCanAutomate : 0;
-  if (param.Type() == kTypeEnum)
-    flags |= ParameterInfo::kIsList;
+  if (param.Type() == kTypeEnum) flags |= ParameterInfo::kIsList;
   return flags;
 }
 } // namespace
 
 IPlugVST3Parameter::IPlugVST3Parameter(IParam* param, ParamID id, UnitID unitId)
-  : mIPlugParam(param)
+    : mIPlugParam(param)
 {
   UTF8ToUTF16(param->GetName(), info.title, 128);
   UTF8ToUTF16(param->GetLabel(), info.units, 128);
@@ -67,10 +65,10 @@ ParamValue IPlugVST3Parameter::toNormalized(ParamValue plainValue) const
 }
 
 IPlugVST3BypassParameter::IPlugVST3BypassParameter()
-  : StringListParameter(u"Bypass", IPlugVST3ProcessorBase::kBypassParamID, nullptr,
-                        ParameterInfo::kCanAutomate | ParameterInfo::kIsList |
-                          ParameterInfo::kIsBypass,
-                        kRootUnitId, nullptr)
+    : StringListParameter(u"Bypass", IPlugVST3ProcessorBase::kBypassParamID, nullptr,
+                          ParameterInfo::kCanAutomate | ParameterInfo::kIsList |
+                              ParameterInfo::kIsBypass,
+                          kRootUnitId, nullptr)
 {
   appendString(u"off");
   appendString(u"on");

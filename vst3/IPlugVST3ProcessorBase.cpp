@@ -21,10 +21,16 @@ namespace
 constexpr int kPlugTypeInstrument = 1;
 constexpr int kPlugTypeMidiEffect = 2;
 
-int Clamp(int value, int lo, int hi) { return std::min(std::max(value, lo), hi); }
+int Clamp(int value, int lo, int hi)
+{
+  return std::min(std::max(value, lo), hi);
+}
 
 // Integer part of value * 127, kept within a data byte.
-uint8_t SevenBit(double value) { return static_cast<uint8_t>(Clamp(static_cast<int>(value * 127.0), 0, 127)); }
+uint8_t SevenBit(double value)
+{
+  return static_cast<uint8_t>(Clamp(static_cast<int>(value * 127.0), 0, 127));
+}
 
 IMidiMsg MidiMsgForControllerParam(int channel, int controller, double value, int offset)
 {
@@ -108,8 +114,14 @@ bool EventForMidiMsg(const IMidiMsg& msg, Event& event)
 }
 
 template <typename Sample> Sample** ChannelBuffers(AudioBusBuffers& bus);
-template <> float** ChannelBuffers<float>(AudioBusBuffers& bus) { return bus.channelBuffers32; }
-template <> double** ChannelBuffers<double>(AudioBusBuffers& bus) { return bus.channelBuffers64; }
+template <> float** ChannelBuffers<float>(AudioBusBuffers& bus)
+{
+  return bus.channelBuffers32;
+}
+template <> double** ChannelBuffers<double>(AudioBusBuffers& bus)
+{
+  return bus.channelBuffers64;
+}
 
 bool BusIsActive(BusList& buses, int idx)
 {
@@ -119,7 +131,7 @@ bool BusIsActive(BusList& buses, int idx)
 } // namespace
 
 IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& config, IPlugAPIBase& plug)
-  : IPlugProcessor(config), mPlug(plug)
+    : IPlugProcessor(config), mPlug(plug)
 {
   SetChannelConnections(ERoute::kInput, 0, MaxNChannels(ERoute::kInput), true);
   SetChannelConnections(ERoute::kOutput, 0, MaxNChannels(ERoute::kOutput), true);
@@ -135,8 +147,7 @@ void IPlugVST3ProcessorBase::CreateAudioBuses(SingleComponentEffect& effect, int
   {
     const int configIdx = direction == ERoute::kInput ? inConfigIdx : outConfigIdx;
     const IOConfig* config = GetIOConfig(configIdx);
-    if (!config)
-      continue;
+    if (!config) continue;
     const int nBuses = config->NBuses(direction);
     for (int busIdx = 0; busIdx < nBuses; ++busIdx)
     {
@@ -145,7 +156,7 @@ void IPlugVST3ProcessorBase::CreateAudioBuses(SingleComponentEffect& effect, int
       String128 name16{};
       UTF8ToUTF16(name.Get(), name16, 128);
       const SpeakerArrangement arrangement =
-        GetAPIBusTypeForChannelIOConfig(configIdx, direction, busIdx, config);
+          GetAPIBusTypeForChannelIOConfig(configIdx, direction, busIdx, config);
       const BusType busType = busIdx == 0 ? kMain : kAux;
       const int32 flags = busIdx == 0 ? BusInfo::kDefaultActive : 0;
       if (direction == ERoute::kInput)
@@ -189,16 +200,15 @@ bool IPlugVST3ProcessorBase::SetBusArrangements(SingleComponentEffect& effect,
                                                 const SpeakerArrangement* inputs, int numIns,
                                                 const SpeakerArrangement* outputs, int numOuts)
 {
-  if (acceptsEveryArrangement)
-    return true;
+  if (acceptsEveryArrangement) return true;
 
   SetChannelConnections(ERoute::kInput, 0, MaxNChannels(ERoute::kInput), false);
   SetChannelConnections(ERoute::kOutput, 0, MaxNChannels(ERoute::kOutput), false);
 
-  if (numIns < 0 || numOuts < 0 || numIns > MaxNBuses(ERoute::kInput) || numOuts > MaxNBuses(ERoute::kOutput))
+  if (numIns < 0 || numOuts < 0 || numIns > MaxNBuses(ERoute::kInput) ||
+      numOuts > MaxNBuses(ERoute::kOutput))
     return false;
-  if ((numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
-    return false;
+  if ((numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return false;
 
   std::vector<int> inputCounts;
   std::vector<int> outputCounts;
@@ -208,11 +218,27 @@ bool IPlugVST3ProcessorBase::SetBusArrangements(SingleComponentEffect& effect,
     outputCounts.push_back(std::popcount(static_cast<uint64>(outputs[i])));
 
   const int configIdx = GetIOConfigWithChanCounts(inputCounts, outputCounts);
-  if (configIdx < 0)
-    return false;
+  if (configIdx < 0) return false;
 
+  // The new buses keep the activation the host gave the old ones: a bus re-created for an
+  // accepted proposal must not fall silent until the host activates it again.
+  std::vector<bool> wasActive[2];
+  for (const ERoute direction : {ERoute::kInput, ERoute::kOutput})
+  {
+    BusList* buses = effect.getBusList(
+        kAudio, direction == ERoute::kInput ? BusDirections::kInput : BusDirections::kOutput);
+    for (size_t i = 0; buses && i < buses->size(); ++i)
+      wasActive[direction].push_back(buses->at(i)->isActive());
+  }
   effect.removeAudioBusses();
   CreateAudioBuses(effect, configIdx, configIdx);
+  for (const ERoute direction : {ERoute::kInput, ERoute::kOutput})
+  {
+    BusList* buses = effect.getBusList(
+        kAudio, direction == ERoute::kInput ? BusDirections::kInput : BusDirections::kOutput);
+    for (size_t i = 0; buses && i < buses->size() && i < wasActive[direction].size(); ++i)
+      buses->at(i)->setActive(wasActive[direction][i]);
+  }
   return true;
 }
 
@@ -225,8 +251,7 @@ void IPlugVST3ProcessorBase::Process(ProcessData& data, const ProcessSetup& setu
 {
   PrepareProcessContext(data, setup);
   ProcessParameterChanges(data, midiFromProcessor);
-  if (DoesMIDIIn())
-    ProcessMidiIn(data.inputEvents, midiFromEditor, midiFromProcessor);
+  if (DoesMIDIIn()) ProcessMidiIn(data.inputEvents, midiFromEditor, midiFromProcessor);
   ProcessAudio(data, setup, audioInputBuses, audioOutputBuses);
   if (DoesMIDIOut())
     ProcessMidiOut(sysexFromEditor, sysexScratch, data.outputEvents, data.numSamples);
@@ -236,14 +261,13 @@ void IPlugVST3ProcessorBase::Process(ProcessData& data, const ProcessSetup& setu
 
 void IPlugVST3ProcessorBase::PrepareProcessContext(ProcessData& data, const ProcessSetup& setup)
 {
-  if (data.processContext)
-    mProcessContext = *data.processContext;
+  if (data.processContext) mProcessContext = *data.processContext;
 
   ITransportInfo info;
   const ProcessContext& context = mProcessContext;
   info.mSamplePos = (context.state & ProcessContext::kProjectTimeMusicValid)
-                      ? static_cast<double>(context.projectTimeSamples)
-                      : -1.0;
+                        ? static_cast<double>(context.projectTimeSamples)
+                        : -1.0;
   info.mTempo = context.tempo;
   info.mPPQPos = context.projectTimeMusic;
   info.mLastBar = context.barPositionMusic;
@@ -259,8 +283,7 @@ void IPlugVST3ProcessorBase::PrepareProcessContext(ProcessData& data, const Proc
 
 void IPlugVST3ProcessorBase::SetBypassedFromHost(bool bypassed)
 {
-  if (bypassed == GetBypassed())
-    return;
+  if (bypassed == GetBypassed()) return;
   SetBypassed(bypassed);
   mBypassedShared.store(bypassed, std::memory_order_relaxed);
 }
@@ -269,18 +292,15 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(ProcessData& data,
                                                      IPlugQueue<IMidiMsg>& midiFromProcessor)
 {
   IParameterChanges* changes = data.inputParameterChanges;
-  if (!changes)
-    return;
+  if (!changes) return;
   const int32 nChanged = changes->getParameterCount();
   for (int32 i = 0; i < nChanged; ++i)
   {
     IParamValueQueue* queue = changes->getParameterData(i);
-    if (!queue)
-      continue;
+    if (!queue) continue;
     int32 offset = 0;
     ParamValue value = 0.0;
-    if (queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultTrue)
-      continue;
+    if (queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultTrue) continue;
 
     const ParamID id = queue->getParameterId();
     if (id == kBypassParamID)
@@ -297,9 +317,9 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(ProcessData& data,
     {
       const int k = static_cast<int>(id - kMIDICCParamStartID);
       const int channel = k / kMIDICCsPerChannel;
-      if (channel > 15)
-        continue;
-      const IMidiMsg msg = MidiMsgForControllerParam(channel, k % kMIDICCsPerChannel, value, offset);
+      if (channel > 15) continue;
+      const IMidiMsg msg =
+          MidiMsgForControllerParam(channel, k % kMIDICCsPerChannel, value, offset);
       midiFromProcessor.Push(msg);
       ProcessMidiMsg(msg);
     }
@@ -316,8 +336,7 @@ void IPlugVST3ProcessorBase::ProcessMidiIn(IEventList* eventList,
     for (int32 i = 0; i < nEvents; ++i)
     {
       Event event{};
-      if (eventList->getEvent(i, event) != kResultOk)
-        continue;
+      if (eventList->getEvent(i, event) != kResultOk) continue;
       IMidiMsg msg;
       msg.mOffset = event.sampleOffset;
       switch (event.type)
@@ -325,8 +344,8 @@ void IPlugVST3ProcessorBase::ProcessMidiIn(IEventList* eventList,
       case Event::kNoteOnEvent:
         msg.mStatus = static_cast<uint8_t>(0x90 + (event.noteOn.channel & 0x0F));
         msg.mData1 = static_cast<uint8_t>(event.noteOn.pitch & 0x7F);
-        msg.mData2 = static_cast<uint8_t>(
-          Clamp(static_cast<int>(event.noteOn.velocity * 127.0f), 0, 127));
+        msg.mData2 =
+            static_cast<uint8_t>(Clamp(static_cast<int>(event.noteOn.velocity * 127.0f), 0, 127));
         break;
       case Event::kNoteOffEvent:
         msg.mStatus = static_cast<uint8_t>(0x80 + (event.noteOff.channel & 0x0F));
@@ -367,7 +386,8 @@ static void AttachAndProcess(IPlugVST3ProcessorBase& processor, ProcessData& dat
 {
   const int nFrames = std::max(data.numSamples, 0);
   const Sample tag = 0;
-  auto attach = [&](ERoute direction, int idx, int n, AudioBusBuffers& bus) {
+  auto attach = [&](ERoute direction, int idx, int n, AudioBusBuffers& bus)
+  {
     if constexpr (std::is_same_v<Sample, float>)
       processor.AttachBuffers(direction, idx, n, ChannelBuffers<float>(bus), nFrames);
     else
@@ -376,7 +396,8 @@ static void AttachAndProcess(IPlugVST3ProcessorBase& processor, ProcessData& dat
 
   if (data.numInputs > 0 && data.inputs)
   {
-    processor.SetChannelConnections(ERoute::kInput, 0, processor.MaxNChannels(ERoute::kInput), false);
+    processor.SetChannelConnections(ERoute::kInput, 0, processor.MaxNChannels(ERoute::kInput),
+                                    false);
     AudioBusBuffers& main = data.inputs[0];
     if (audioInputBuses.size() < 2)
     {
@@ -444,8 +465,7 @@ void IPlugVST3ProcessorBase::ProcessMidiOut(IPlugQueue<SysExData>& sysexFromEdit
     while (!mMidiOutputQueue.Empty())
     {
       Event event{};
-      if (EventForMidiMsg(mMidiOutputQueue.Peek(), event))
-        outputEvents->addEvent(event);
+      if (EventForMidiMsg(mMidiOutputQueue.Peek(), event)) outputEvents->addEvent(event);
       mMidiOutputQueue.Remove();
     }
   }

@@ -11,11 +11,9 @@ using namespace Steinberg;
 
 bool IPlugVST3State::GetState(IPlugVST3& plug, IBStream* stream)
 {
-  if (!stream)
-    return false;
+  if (!stream) return false;
   IByteChunk chunk;
-  if (!plug.SerializeState(chunk))
-    return false;
+  if (!plug.SerializeState(chunk)) return false;
   stream->write(chunk.Size() ? chunk.GetData() : nullptr, chunk.Size(), nullptr);
   int32 bypass = plug.GetBypassedShared() ? 1 : 0;
   stream->write(&bypass, sizeof(bypass), nullptr);
@@ -24,11 +22,9 @@ bool IPlugVST3State::GetState(IPlugVST3& plug, IBStream* stream)
 
 bool IPlugVST3State::SetState(IPlugVST3& plug, IBStream* stream)
 {
-  if (!stream)
-    return false;
+  if (!stream) return false;
   int64 start = 0;
-  if (stream->tell(&start) != kResultOk || start < 0)
-    start = 0;
+  if (stream->tell(&start) != kResultOk || start < 0) start = 0;
   IByteChunk chunk;
   const bool keepReadingAfterError = HostStateReadContinuesAfterError(plug.GetHost());
   while (true)
@@ -36,18 +32,15 @@ bool IPlugVST3State::SetState(IPlugVST3& plug, IBStream* stream)
     uint8_t buffer[128];
     int32 nRead = 0;
     const tresult result = stream->read(buffer, sizeof(buffer), &nRead);
-    if (nRead <= 0)
-      break;
-    if (result != kResultOk && !keepReadingAfterError)
-      break;
+    if (nRead <= 0) break;
+    if (result != kResultOk && !keepReadingAfterError) break;
     chunk.PutBytes(buffer, std::min<int32>(nRead, static_cast<int32>(sizeof(buffer))));
   }
 
   const int pos = plug.UnserializeState(chunk, 0);
   // A stream that ends inside the parameter data is refused: there is no bypass value to
   // read after it, whatever the host's stream would answer for position -1.
-  if (pos < 0)
-    return false;
+  if (pos < 0) return false;
 
   int32 bypass = 0;
   int32 nRead = 0;

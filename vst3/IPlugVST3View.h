@@ -24,7 +24,8 @@ int VST3KeyCodeToVK(Steinberg::int16 keyCode, char ascii);
 // framework while the view has a frame, so the web view's socket and the timers are
 // serviced on the host's UI thread. Holds one reference to its owner.
 template <class Plug>
-class IPlugVST3View final : public Steinberg::CPluginView, public Steinberg::IPlugViewContentScaleSupport
+class IPlugVST3View final : public Steinberg::CPluginView,
+                            public Steinberg::IPlugViewContentScaleSupport
 {
 public:
   using tresult = Steinberg::tresult;
@@ -39,8 +40,7 @@ public:
   {
     mRunLoopOffer.Set(nullptr);
     mRunLoop.reset();
-    if (mOwner.GetEditorView() == this)
-      mOwner.SetEditorView(nullptr, nullptr);
+    if (mOwner.GetEditorView() == this) mOwner.SetEditorView(nullptr, nullptr);
     mOwner.release();
   }
 
@@ -61,16 +61,14 @@ public:
 
   tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override
   {
-    if (!mOwner.HasUI() || !IsOurPlatform(type))
-      return Steinberg::kResultFalse;
+    if (!mOwner.HasUI() || !IsOurPlatform(type)) return Steinberg::kResultFalse;
     mOwner.OpenWindow(parent);
     return Steinberg::kResultTrue;
   }
 
   tresult PLUGIN_API removed() override
   {
-    if (mOwner.HasUI())
-      mOwner.CloseWindow();
+    if (mOwner.HasUI()) mOwner.CloseWindow();
     return CPluginView::removed();
   }
 
@@ -78,8 +76,7 @@ public:
                                Steinberg::int16 modifiers) override
   {
     IKeyPress press;
-    if (!TranslateForHost(key, keyCode, modifiers, press))
-      return Steinberg::kResultFalse;
+    if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
     return mOwner.OnKeyDown(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
   }
 
@@ -87,23 +84,20 @@ public:
                              Steinberg::int16 modifiers) override
   {
     IKeyPress press;
-    if (!TranslateForHost(key, keyCode, modifiers, press))
-      return Steinberg::kResultFalse;
+    if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
     return mOwner.OnKeyUp(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
   }
 
   tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override
   {
-    if (!mOwner.HasUI() || !size)
-      return Steinberg::kResultFalse;
+    if (!mOwner.HasUI() || !size) return Steinberg::kResultFalse;
     *size = Steinberg::ViewRect(0, 0, mOwner.GetEditorWidth(), mOwner.GetEditorHeight());
     return Steinberg::kResultTrue;
   }
 
   tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override
   {
-    if (!newSize || !mOwner.GetHostResize())
-      return Steinberg::kResultFalse;
+    if (!newSize || !mOwner.GetHostResize()) return Steinberg::kResultFalse;
     rect = *newSize;
     mOwner.OnParentWindowResize(newSize->right - newSize->left, newSize->bottom - newSize->top);
     return Steinberg::kResultTrue;
@@ -117,8 +111,7 @@ public:
 
   tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* size) override
   {
-    if (!size)
-      return Steinberg::kResultTrue;
+    if (!size) return Steinberg::kResultTrue;
     int width = size->right - size->left;
     int height = size->bottom - size->top;
     if (mOwner.ConstrainEditorResize(width, height))
@@ -168,8 +161,7 @@ private:
   {
     if (mOwner.GetHost() == kHostReaper)
     {
-      if (keyCode != kVST3KeySpace)
-        return false;
+      if (keyCode != kVST3KeySpace) return false;
       press = TranslateVST3KeyMessage(' ', keyCode, modifiers);
       press.VK = 0x20;
       return true;

@@ -25,9 +25,10 @@ void PutWord(uint8_t* bytes, uint32_t word)
 
 const PClassInfo2& ClassInfo()
 {
-  static const PClassInfo2 info = [] {
+  static const PClassInfo2 info = []
+  {
     const std::array<uint8_t, 16> id =
-      MakeClassID(kPluginClass.manufacturerCode, kPluginClass.pluginCode);
+        MakeClassID(kPluginClass.manufacturerCode, kPluginClass.pluginCode);
     TUID cid;
     std::memcpy(cid, id.data(), sizeof(TUID));
     return PClassInfo2(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, kPluginClass.name,

@@ -4,8 +4,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 SingleComponentEffect::SingleComponentEffect()
-  : audioInputs(kAudio, kInput), audioOutputs(kAudio, kOutput), eventInputs(kEvent, kInput),
-    eventOutputs(kEvent, kOutput)
+    : audioInputs(kAudio, kInput), audioOutputs(kAudio, kOutput), eventInputs(kEvent, kInput),
+      eventOutputs(kEvent, kOutput)
 {
   processSetup.processMode = kRealtime;
   processSetup.symbolicSampleSize = kSample32;
@@ -26,9 +26,15 @@ tresult PLUGIN_API SingleComponentEffect::terminate()
   return EditControllerEx1::terminate();
 }
 
-tresult PLUGIN_API SingleComponentEffect::getControllerClassId(TUID) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::getControllerClassId(TUID)
+{
+  return kNotImplemented;
+}
 
-tresult PLUGIN_API SingleComponentEffect::setIoMode(IoMode) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::setIoMode(IoMode)
+{
+  return kNotImplemented;
+}
 
 int32 PLUGIN_API SingleComponentEffect::getBusCount(MediaType type, BusDirection dir)
 {
@@ -40,8 +46,7 @@ tresult PLUGIN_API SingleComponentEffect::getBusInfo(MediaType type, BusDirectio
                                                      BusInfo& info)
 {
   BusList* list = getBusList(type, dir);
-  if (!list || index < 0 || index >= static_cast<int32>(list->size()))
-    return kInvalidArgument;
+  if (!list || index < 0 || index >= static_cast<int32>(list->size())) return kInvalidArgument;
   Bus* bus = list->at(static_cast<size_t>(index));
   info.mediaType = type;
   info.direction = dir;
@@ -53,21 +58,29 @@ tresult PLUGIN_API SingleComponentEffect::getRoutingInfo(RoutingInfo&, RoutingIn
   return kNotImplemented;
 }
 
-tresult PLUGIN_API SingleComponentEffect::activateBus(MediaType type, BusDirection dir,
-                                                      int32 index, TBool state)
+tresult PLUGIN_API SingleComponentEffect::activateBus(MediaType type, BusDirection dir, int32 index,
+                                                      TBool state)
 {
   BusList* list = getBusList(type, dir);
-  if (!list || index < 0 || index >= static_cast<int32>(list->size()))
-    return kInvalidArgument;
+  if (!list || index < 0 || index >= static_cast<int32>(list->size())) return kInvalidArgument;
   list->at(static_cast<size_t>(index))->setActive(state);
   return kResultTrue;
 }
 
-tresult PLUGIN_API SingleComponentEffect::setActive(TBool) { return kResultOk; }
+tresult PLUGIN_API SingleComponentEffect::setActive(TBool)
+{
+  return kResultOk;
+}
 
-tresult PLUGIN_API SingleComponentEffect::setState(IBStream*) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::setState(IBStream*)
+{
+  return kNotImplemented;
+}
 
-tresult PLUGIN_API SingleComponentEffect::getState(IBStream*) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::getState(IBStream*)
+{
+  return kNotImplemented;
+}
 
 tresult PLUGIN_API SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs,
                                                              int32 numIns,
@@ -91,11 +104,9 @@ tresult PLUGIN_API SingleComponentEffect::getBusArrangement(BusDirection dir, in
                                                             SpeakerArrangement& arr)
 {
   BusList* list = getBusList(kAudio, dir);
-  if (!list || index < 0 || index >= static_cast<int32>(list->size()))
-    return kInvalidArgument;
+  if (!list || index < 0 || index >= static_cast<int32>(list->size())) return kInvalidArgument;
   auto* bus = FCast<AudioBus>(list->at(static_cast<size_t>(index)).get());
-  if (!bus)
-    return kResultFalse;
+  if (!bus) return kResultFalse;
   arr = bus->getArrangement();
   return kResultTrue;
 }
@@ -107,15 +118,20 @@ tresult PLUGIN_API SingleComponentEffect::canProcessSampleSize(int32 symbolicSam
 
 tresult PLUGIN_API SingleComponentEffect::setupProcessing(ProcessSetup& setup)
 {
-  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
-    return kResultFalse;
+  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
   processSetup = setup;
   return kResultOk;
 }
 
-tresult PLUGIN_API SingleComponentEffect::setProcessing(TBool) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::setProcessing(TBool)
+{
+  return kNotImplemented;
+}
 
-tresult PLUGIN_API SingleComponentEffect::process(ProcessData&) { return kNotImplemented; }
+tresult PLUGIN_API SingleComponentEffect::process(ProcessData&)
+{
+  return kNotImplemented;
+}
 
 AudioBus* SingleComponentEffect::addAudioInput(const TChar* name, SpeakerArrangement arr,
                                                BusType busType, int32 flags)
@@ -141,8 +157,8 @@ EventBus* SingleComponentEffect::addEventInput(const TChar* name, int32 channels
   return bus;
 }
 
-EventBus* SingleComponentEffect::addEventOutput(const TChar* name, int32 channels,
-                                                BusType busType, int32 flags)
+EventBus* SingleComponentEffect::addEventOutput(const TChar* name, int32 channels, BusType busType,
+                                                int32 flags)
 {
   auto* bus = new EventBus(name, busType, flags, channels);
   eventOutputs.emplace_back(owned(bus));

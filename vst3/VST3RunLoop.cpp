@@ -13,8 +13,7 @@ public:
   {
     // The target may unregister itself from its callback.
     IPtr<EventHandler> keepAlive(this);
-    if (mTarget)
-      mTarget->OnFDIsSet(fd);
+    if (mTarget) mTarget->OnFDIsSet(fd);
   }
 
   OBJ_METHODS(VST3RunLoop::EventHandler, FObject)
@@ -35,8 +34,7 @@ public:
   void PLUGIN_API onTimer() override
   {
     IPtr<TimerHandler> keepAlive(this);
-    if (mTarget)
-      mTarget->OnTimer();
+    if (mTarget) mTarget->OnTimer();
   }
 
   OBJ_METHODS(VST3RunLoop::TimerHandler, FObject)
@@ -51,8 +49,7 @@ VST3RunLoop::VST3RunLoop(Linux::IRunLoop* hostLoop) : mHostLoop(hostLoop) {}
 
 VST3RunLoop::~VST3RunLoop()
 {
-  if (!mHostLoop)
-    return;
+  if (!mHostLoop) return;
   for (auto& [target, handler] : mEventHandlers)
   {
     handler->Detach();
@@ -67,21 +64,17 @@ VST3RunLoop::~VST3RunLoop()
 
 IPtr<Linux::IRunLoop> VST3RunLoop::QueryHostLoop(FUnknown* hostObject)
 {
-  if (!hostObject)
-    return nullptr;
+  if (!hostObject) return nullptr;
   void* loop = nullptr;
-  if (hostObject->queryInterface(Linux::IRunLoop::iid, &loop) != kResultOk || !loop)
-    return nullptr;
+  if (hostObject->queryInterface(Linux::IRunLoop::iid, &loop) != kResultOk || !loop) return nullptr;
   return owned(static_cast<Linux::IRunLoop*>(loop));
 }
 
 bool VST3RunLoop::RegisterEventHandler(IRunLoopEventHandler* handler, int fd)
 {
-  if (!mHostLoop || !handler || mEventHandlers.count(handler))
-    return false;
+  if (!mHostLoop || !handler || mEventHandlers.count(handler)) return false;
   auto sdkHandler = owned(new EventHandler(handler));
-  if (mHostLoop->registerEventHandler(sdkHandler, fd) != kResultOk)
-    return false;
+  if (mHostLoop->registerEventHandler(sdkHandler, fd) != kResultOk) return false;
   mEventHandlers.emplace(handler, sdkHandler);
   return true;
 }
@@ -89,8 +82,7 @@ bool VST3RunLoop::RegisterEventHandler(IRunLoopEventHandler* handler, int fd)
 bool VST3RunLoop::UnregisterEventHandler(IRunLoopEventHandler* handler)
 {
   const auto found = mEventHandlers.find(handler);
-  if (found == mEventHandlers.end())
-    return false;
+  if (found == mEventHandlers.end()) return false;
   IPtr<EventHandler> sdkHandler = found->second;
   mEventHandlers.erase(found);
   sdkHandler->Detach();
@@ -99,11 +91,9 @@ bool VST3RunLoop::UnregisterEventHandler(IRunLoopEventHandler* handler)
 
 bool VST3RunLoop::RegisterTimer(IRunLoopTimerHandler* handler, uint64_t intervalMs)
 {
-  if (!mHostLoop || !handler || mTimerHandlers.count(handler))
-    return false;
+  if (!mHostLoop || !handler || mTimerHandlers.count(handler)) return false;
   auto sdkHandler = owned(new TimerHandler(handler));
-  if (mHostLoop->registerTimer(sdkHandler, intervalMs) != kResultOk)
-    return false;
+  if (mHostLoop->registerTimer(sdkHandler, intervalMs) != kResultOk) return false;
   mTimerHandlers.emplace(handler, sdkHandler);
   return true;
 }
@@ -111,8 +101,7 @@ bool VST3RunLoop::RegisterTimer(IRunLoopTimerHandler* handler, uint64_t interval
 bool VST3RunLoop::UnregisterTimer(IRunLoopTimerHandler* handler)
 {
   const auto found = mTimerHandlers.find(handler);
-  if (found == mTimerHandlers.end())
-    return false;
+  if (found == mTimerHandlers.end()) return false;
   IPtr<TimerHandler> sdkHandler = found->second;
   mTimerHandlers.erase(found);
   sdkHandler->Detach();

@@ -10,8 +10,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 char32_t DecodeUTF8(const unsigned char*& src)
 {
   const unsigned char lead = *src++;
-  if (lead < 0x80)
-    return lead;
+  if (lead < 0x80) return lead;
   int extra = 0;
   char32_t code = 0;
   if ((lead & 0xE0) == 0xC0)
@@ -33,8 +32,7 @@ char32_t DecodeUTF8(const unsigned char*& src)
     return kReplacement;
   for (int i = 0; i < extra; ++i)
   {
-    if ((*src & 0xC0) != 0x80)
-      return kReplacement;
+    if ((*src & 0xC0) != 0x80) return kReplacement;
     code = (code << 6) | (*src++ & 0x3F);
   }
   static constexpr char32_t kMinForLength[] = {0, 0x80, 0x800, 0x10000};
@@ -70,8 +68,7 @@ void AppendUTF8(std::string& out, char32_t code)
 
 void UTF8ToUTF16(const char* src, TChar* dst, int dstSize)
 {
-  if (!dst || dstSize <= 0)
-    return;
+  if (!dst || dstSize <= 0) return;
   int n = 0;
   const auto* in = reinterpret_cast<const unsigned char*>(src ? src : "");
   while (*in)
@@ -79,16 +76,14 @@ void UTF8ToUTF16(const char* src, TChar* dst, int dstSize)
     const char32_t code = DecodeUTF8(in);
     if (code >= 0x10000)
     {
-      if (n + 2 > dstSize - 1)
-        break;
+      if (n + 2 > dstSize - 1) break;
       const char32_t v = code - 0x10000;
       dst[n++] = static_cast<TChar>(0xD800 + (v >> 10));
       dst[n++] = static_cast<TChar>(0xDC00 + (v & 0x3FF));
     }
     else
     {
-      if (n + 1 > dstSize - 1)
-        break;
+      if (n + 1 > dstSize - 1) break;
       dst[n++] = static_cast<TChar>(code);
     }
   }
@@ -98,8 +93,7 @@ void UTF8ToUTF16(const char* src, TChar* dst, int dstSize)
 std::string UTF16ToUTF8(const TChar* src, int maxUnits)
 {
   std::string out;
-  if (!src)
-    return out;
+  if (!src) return out;
   for (int i = 0; i < maxUnits && src[i]; ++i)
   {
     const char32_t unit = static_cast<char16_t>(src[i]);
