@@ -30,7 +30,9 @@ export async function launchBrowser() {
     '--disable-component-update',
     '--disable-sync',
   ];
-  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  // Chromium refuses its sandbox as root, and CI containers often lack the namespaces it needs.
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  if (root || process.env.CI === 'true') args.push('--no-sandbox');
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
