@@ -74,6 +74,27 @@ public:
   tresult getEditorState(Steinberg::IBStream* state);
   tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
 
+  // SDK methods the host reaches, guarded so that no exception (an index the SDK looks up
+  // with at(), a failed allocation) leaves the module: failures become result codes.
+  tresult PLUGIN_API getParameterInfo(int32 paramIndex,
+                                      Steinberg::Vst::ParameterInfo& info) override;
+  tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                           Steinberg::Vst::String128 string) override;
+  tresult PLUGIN_API getParamValueByString(ParamID id, Steinberg::Vst::TChar* string,
+                                           ParamValue& valueNormalized) override;
+  ParamValue PLUGIN_API normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+  ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+  tresult PLUGIN_API getUnitInfo(int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+  tresult PLUGIN_API getProgramInfo(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                                    Steinberg::Vst::CString attributeId,
+                                    Steinberg::Vst::String128 attributeValue) override;
+  tresult PLUGIN_API hasProgramPitchNames(Steinberg::Vst::ProgramListID listId,
+                                          int32 programIndex) override;
+  tresult PLUGIN_API getProgramPitchName(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                                         Steinberg::int16 midiPitch,
+                                         Steinberg::Vst::String128 name) override;
+  tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+
   // IMidiMapping
   tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
                                                  Steinberg::Vst::CtrlNumber midiControllerNumber,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 using namespace Steinberg;
@@ -231,4 +232,23 @@ TEST(Controller, EditorStateCallsDoNothing)
   EXPECT_EQ(instance.plug->setComponentState(nullptr), kResultOk);
   EXPECT_EQ(instance.plug->EditorResize(800, 500), true);
   EXPECT_EQ(instance.plug->GetEditorWidth(), 800);
+}
+
+TEST(Controller, IndicesAndValuesTheHostMadeUpAreRefusedWithoutThrowing)
+{
+  BrackleInstance instance;
+  Brackle& plug = *instance.plug;
+  ParameterInfo info{};
+  UnitInfo unit{};
+  String128 text{};
+  for (int32 index : {-1000, -1, 6, 106})
+  {
+    EXPECT_EQ(plug.getParameterInfo(index, info), kResultFalse) << index;
+    EXPECT_EQ(plug.getUnitInfo(index, unit), kResultFalse) << index;
+  }
+  for (double value : {-3.0, 5.0, std::nan("")})
+    EXPECT_EQ(plug.getParamStringByValue(0x10000, value, text), kResultOk) << value;
+  EXPECT_EQ(plug.getParamStringByValue(12345, 0.5, text), kResultFalse);
+  EXPECT_EQ(plug.getProgramInfo(0x10001, 99, "name", text), kResultFalse);
+  EXPECT_EQ(plug.getProgramPitchName(0x10001, 99, 60, text), kResultFalse);
 }
