@@ -1,0 +1,168 @@
+// Per stereo frame: process() of the loaded bundle through the VST 3 interface at 64 and
+// 32 bits, against the effect's ProcessBlock called directly on the same material, all in
+// one run. Prints each VST 3 case as a ratio to the direct call (targets 1.1x for 64-bit,
+// 1.3x for 32-bit, where the host's floats are converted both ways).
+#include "Brackle.h"
+#include "HostApplication.h"
+#include "Module.h"
+#include "PluginInstance.h"
+#include "ProcessBuffers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+constexpr int kBlock = 512;
+constexpr double kRate = 48000.0;
+
+// A block of music-like material: two detuned saws and a little noise, per channel.
+std::vector<double> Material(int channel)
+{
+  std::vector<double> v(kBlock);
+  unsigned state = 12345u + static_cast<unsigned>(channel);
+  for (int i = 0; i < kBlock; ++i)
+  {
+    state = state * 1664525u + 1013904223u;
+    const double noise = (state >> 8) / 16777216.0 - 0.5;
+    const double saw1 = std::fmod(i * 110.0 / kRate, 1.0) - 0.5;
+    const double saw2 = std::fmod(i * 110.7 / kRate + 0.3, 1.0) - 0.5;
+    v[static_cast<size_t>(i)] = 0.4 * saw1 + 0.3 * saw2 + 0.05 * noise;
+  }
+  return v;
+}
+
+void Direct(benchmark::State& state)
+{
+  Brackle plug{InstanceInfo{}};
+  plug.Reset(kRate, kBlock);
+  std::vector<double> inL = Material(0), inR = Material(1), outL(kBlock), outR(kBlock);
+  double* in[2] = {inL.data(), inR.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  for (auto _ : state)
+  {
+    plug.ProcessBlock(in, out, kBlock);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+struct Loaded
+{
+  std::unique_ptr<vst3host::Module> module;
+  vst3host::ClassInfo info;
+  vst3host::HostApplication host{"BRACKLE benchmark"};
+};
+
+Loaded& Bundle()
+{
+  static Loaded loaded;
+  if (!loaded.module)
+  {
+    std::string error;
+    const char* path = std::getenv("BRACKLE_VST3_BUNDLE");
+    loaded.module = vst3host::Module::Load(path && *path ? path : BRACKLE_BUNDLE, error);
+    if (!loaded.module || !loaded.module->FindClass(loaded.info))
+    {
+      std::fprintf(stderr, "cannot load the bundle: %s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  return loaded;
+}
+
+void ThroughVst3(benchmark::State& state, int32 sampleSize)
+{
+  Loaded& bundle = Bundle();
+  std::string error;
+  auto plug = vst3host::PluginInstance::Create(*bundle.module, bundle.info, bundle.host, error);
+  if (!plug || (plug->ActivateMainBuses(), plug->Setup(kRate, kBlock, sampleSize)) != kResultOk)
+  {
+    state.SkipWithError("the plug-in refused the setup");
+    return;
+  }
+  vst3host::ProcessBuffers buffers;
+  buffers.Prepare(plug->Component(), sampleSize, kBlock, kRate);
+  const std::vector<double> left = Material(0), right = Material(1);
+  buffers.SetInput(0, 0, left.data(), kBlock);
+  buffers.SetInput(0, 1, right.data(), kBlock);
+  if (plug->Start() != kResultOk)
+  {
+    state.SkipWithError("the plug-in did not start");
+    return;
+  }
+  IAudioProcessor* processor = plug->Processor();
+  for (auto _ : state)
+  {
+    buffers.Process(processor, kBlock);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void Vst3Bits64(benchmark::State& state) { ThroughVst3(state, kSample64); }
+void Vst3Bits32(benchmark::State& state) { ThroughVst3(state, kSample32); }
+
+BENCHMARK(Direct)->Name("Direct/Block512");
+BENCHMARK(Vst3Bits64)->Name("Vst3Bits64/Block512");
+BENCHMARK(Vst3Bits32)->Name("Vst3Bits32/Block512");
+
+// Console output, then each VST 3 case per frame and as a ratio to the direct call.
+class Vst3Reporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+    {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.function_name;
+      mNsPerFrame[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime() / kBlock;
+    }
+  }
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    const auto direct = mNsPerFrame.find("Direct");
+    if (direct == mNsPerFrame.end() || direct->second <= 0.0) return;
+    std::printf("\nPer stereo frame (512-frame blocks):\n  %-12s %8.3f ns\n", "Direct",
+                direct->second);
+    const std::pair<const char*, double> cases[] = {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}};
+    for (const auto& [name, target] : cases)
+    {
+      const auto it = mNsPerFrame.find(name);
+      if (it == mNsPerFrame.end()) continue;
+      const double ratio = it->second / direct->second;
+      std::printf("  %-12s %8.3f ns  %.3fx direct (target <= %.1fx: %s)\n", name, it->second,
+                  ratio, target, ratio <= target ? "met" : "MISSED");
+    }
+  }
+
+private:
+  std::map<std::string, double> mNsPerFrame;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Vst3Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
