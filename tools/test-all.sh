@@ -14,6 +14,16 @@ stage() { printf '\n==== %s ====\n' "$*"; }
 stage "dependencies"
 bash tools/install-deps.sh
 
+# One virtual display for every test that opens windows (editor, real hosts).
+if [ -z "${DISPLAY:-}" ]; then
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
 build() { # name, extra cmake args...
   local name=$1; shift
   cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null

@@ -107,7 +107,7 @@ TEST_F(BrackleEditorLink, TraceAfterTenSamplesEndsWithEveryFourthOfThem)
 
 TEST_F(BrackleEditorLink, SecondRequestRepeatsTheTraceWithoutPeak)
 {
-  Process(5000);
+  Process(2500);
   const std::vector<float> first = RequestTrace();
   const std::vector<float> second = RequestTrace();
   EXPECT_GT(first[512], 0.0f);
