@@ -5,10 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
-if [ -x build/release/tools/brackle-render ]; then
-  cmake --build build/release --target install-user
-  build/release/tools/brackle-render --out brackle-demo.wav "$@"
-else
-  build/release/tools/brackle-demo brackle-demo.wav
-fi
+cmake --build build/release -j "$(nproc)" --target brackle-render install-vst3
+# The renderer loads the bundle just installed into ~/.vst3, as a host would.
+build/release/tools/brackle-render --plugin "$HOME/.vst3/BRACKLE.vst3" --out brackle-demo.wav "$@"
