@@ -43,7 +43,9 @@ std::string Number(double value)
 
 bool Exists(const std::string& path)
 {
-  struct stat st {};
+  struct stat st
+  {
+  };
   return stat(path.c_str(), &st) == 0;
 }
 
@@ -59,7 +61,8 @@ std::string DefaultPluginPath()
     candidates.push_back(dir + "/../BRACKLE.vst3");
     candidates.push_back(dir + "/BRACKLE.vst3");
   }
-  if (const char* home = std::getenv("HOME")) candidates.push_back(std::string(home) + "/.vst3/BRACKLE.vst3");
+  if (const char* home = std::getenv("HOME"))
+    candidates.push_back(std::string(home) + "/.vst3/BRACKLE.vst3");
   candidates.push_back("/usr/lib/vst3/BRACKLE.vst3");
   for (const std::string& path : candidates)
     if (Exists(path)) return path;
@@ -78,7 +81,8 @@ double Peak(const AudioData& audio)
 {
   double peak = 0.0;
   for (const auto& channel : audio.channels)
-    for (double v : channel) peak = std::max(peak, std::fabs(v));
+    for (double v : channel)
+      peak = std::max(peak, std::fabs(v));
   return peak;
 }
 
@@ -113,7 +117,8 @@ bool Resolve(const vst3host::PluginInstance& plug, const std::string& name, doub
   const double lo = std::min(a, b), hi = std::max(a, b);
   const double slack = (hi - lo) * 1e-9;
   std::string units = info->units;
-  while (!units.empty() && units.back() == ' ') units.pop_back();
+  while (!units.empty() && units.back() == ' ')
+    units.pop_back();
   if (!(value >= lo - slack && value <= hi + slack))
   {
     error = "value " + Number(value) + " out of range for " + info->title + " (" + Number(lo) +
@@ -198,16 +203,17 @@ int main(int argc, char** argv)
   }
 
   const std::string pluginPath =
-    options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
+      options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
   std::unique_ptr<vst3host::Module> module = vst3host::Module::Load(pluginPath, error);
   if (!module) return Fail(error);
   vst3host::ClassInfo classInfo;
   if (!module->FindClass(classInfo, options.className))
-    return Fail(options.className.empty() ? "no audio effect class in " + pluginPath
-                                          : "no class \"" + options.className + "\" in " + pluginPath);
+    return Fail(options.className.empty()
+                    ? "no audio effect class in " + pluginPath
+                    : "no class \"" + options.className + "\" in " + pluginPath);
   vst3host::HostApplication host("brackle-render");
   std::unique_ptr<vst3host::PluginInstance> plug =
-    vst3host::PluginInstance::Create(*module, classInfo, host, error);
+      vst3host::PluginInstance::Create(*module, classInfo, host, error);
   if (!plug) return Fail(error);
   if (!plug->Controller()) return Fail(classInfo.name + " has no edit controller");
 
@@ -272,8 +278,7 @@ int main(int argc, char** argv)
   output.sampleRate = input.sampleRate;
   output.channels.assign(static_cast<size_t>(outChannels),
                          std::vector<double>(static_cast<size_t>(frames), 0.0));
-  Progress progress(options.progress ||
-                      (isatty(STDERR_FILENO) && frames > 10.0 * input.sampleRate),
+  Progress progress(options.progress || (isatty(STDERR_FILENO) && frames > 10.0 * input.sampleRate),
                     frames);
   buffers.FillInputs(0.0);
 

@@ -111,8 +111,14 @@ void ThroughVst3(benchmark::State& state, int32 sampleSize)
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-void Vst3Bits64(benchmark::State& state) { ThroughVst3(state, kSample64); }
-void Vst3Bits32(benchmark::State& state) { ThroughVst3(state, kSample32); }
+void Vst3Bits64(benchmark::State& state)
+{
+  ThroughVst3(state, kSample64);
+}
+void Vst3Bits32(benchmark::State& state)
+{
+  ThroughVst3(state, kSample32);
+}
 
 BENCHMARK(Direct)->Name("Direct/Block512");
 BENCHMARK(Vst3Bits64)->Name("Vst3Bits64/Block512");
@@ -147,8 +153,8 @@ public:
       const auto it = mNsPerFrame.find(name);
       if (it == mNsPerFrame.end()) continue;
       const double ratio = it->second / direct->second;
-      std::printf("  %-12s %8.3f ns  %.3fx direct (target <= %.1fx: %s)\n", name, it->second,
-                  ratio, target, ratio <= target ? "met" : "MISSED");
+      std::printf("  %-12s %8.3f ns  %.3fx direct (target <= %.1fx: %s)\n", name, it->second, ratio,
+                  target, ratio <= target ? "met" : "MISSED");
     }
   }
 

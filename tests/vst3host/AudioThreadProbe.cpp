@@ -32,10 +32,22 @@ AudioThreadProbe::AudioThreadProbe()
   tCounts = {};
   tCounting = true;
 }
-AudioThreadProbe::~AudioThreadProbe() { tCounting = false; }
-ProbeCounts AudioThreadProbe::Counts() const { return tCounts; }
-bool AudioThreadProbe::CountsLibc() { return BRACKLE_PROBE_LIBC; }
-bool AudioThreadProbe::CountsLocks() { return BRACKLE_PROBE_LIBC; }
+AudioThreadProbe::~AudioThreadProbe()
+{
+  tCounting = false;
+}
+ProbeCounts AudioThreadProbe::Counts() const
+{
+  return tCounts;
+}
+bool AudioThreadProbe::CountsLibc()
+{
+  return BRACKLE_PROBE_LIBC;
+}
+bool AudioThreadProbe::CountsLocks()
+{
+  return BRACKLE_PROBE_LIBC;
+}
 
 const char* DescribeCaller(const void* address)
 {
@@ -85,10 +97,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
   NoteAllocation(__builtin_return_address(0));
   return PROBE_MALLOC(size ? size : 1);
 }
-void operator delete(void* p) noexcept { PROBE_FREE(p); }
-void operator delete[](void* p) noexcept { PROBE_FREE(p); }
-void operator delete(void* p, std::size_t) noexcept { PROBE_FREE(p); }
-void operator delete[](void* p, std::size_t) noexcept { PROBE_FREE(p); }
+void operator delete(void* p) noexcept
+{
+  PROBE_FREE(p);
+}
+void operator delete[](void* p) noexcept
+{
+  PROBE_FREE(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+  PROBE_FREE(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+  PROBE_FREE(p);
+}
 
 // --- the C library, only without sanitizers -----------------------------------------------
 
@@ -128,7 +152,10 @@ extern "C"
     *out = p;
     return 0;
   }
-  void free(void* p) { __libc_free(p); }
+  void free(void* p)
+  {
+    __libc_free(p);
+  }
 
   using LockFunc = int (*)(pthread_mutex_t*);
   // No function-local static: its guard may itself take a mutex.

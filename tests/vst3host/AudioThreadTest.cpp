@@ -164,6 +164,5 @@ TEST_P(AudioThread, BypassedAndListlessBlocksAllocateNothing)
   ExpectClean();
 }
 
-INSTANTIATE_TEST_SUITE_P(Vst3, AudioThread, testing::Values(kSample32, kSample64),
-                         PrecisionName);
+INSTANTIATE_TEST_SUITE_P(Vst3, AudioThread, testing::Values(kSample32, kSample64), PrecisionName);
 } // namespace

@@ -39,7 +39,7 @@ TEST(Controller, ParameterIdsAreUniqueAndInfoIsConsistent)
       EXPECT_NEAR(parsed, v, p.stepCount ? 1.0 / p.stepCount : 0.02) << p.title;
     }
     EXPECT_NEAR(c->plainParamToNormalized(p.id, c->normalizedParamToPlain(p.id, v)), v, 1e-6)
-      << p.title;
+        << p.title;
   }
 }
 
@@ -92,8 +92,10 @@ TEST(Controller, BrackleParameterList)
     const char* title;
     double defaultNormalized;
   };
-  const Expected expected[5] = {{0, "Resolution", 0.5}, {1, "Downsample", 0.5},
-                                {2, "Gate Rate", 0.0},  {3, "Mix", 0.5},
+  const Expected expected[5] = {{0, "Resolution", 0.5},
+                                {1, "Downsample", 0.5},
+                                {2, "Gate Rate", 0.0},
+                                {3, "Mix", 0.5},
                                 {4, "Volume", 1.0}};
   for (const Expected& e : expected)
   {

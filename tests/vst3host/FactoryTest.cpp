@@ -129,10 +129,11 @@ TEST(Factory, BrackleInstanceAnswersEveryInterface)
   auto plug = NewInstance();
   ASSERT_TRUE(plug);
   EXPECT_TRUE(plug->SingleObject());
-  const FUID* interfaces[] = {&FUnknown::iid,        &IPluginBase::iid,   &IComponent::iid,
-                              &IAudioProcessor::iid, &IEditController::iid, &IEditController2::iid,
-                              &IUnitInfo::iid,       &IConnectionPoint::iid, &IMidiMapping::iid,
-                              &IProcessContextRequirements::iid};
+  const FUID* interfaces[] = {&FUnknown::iid,        &IPluginBase::iid,
+                              &IComponent::iid,      &IAudioProcessor::iid,
+                              &IEditController::iid, &IEditController2::iid,
+                              &IUnitInfo::iid,       &IConnectionPoint::iid,
+                              &IMidiMapping::iid,    &IProcessContextRequirements::iid};
   for (const FUID* iid : interfaces)
   {
     void* object = nullptr;

@@ -19,7 +19,8 @@ struct Loaded
 
 Loaded& Load()
 {
-  static Loaded loaded = [] {
+  static Loaded loaded = []
+  {
     Loaded l;
     const char* path = std::getenv("BRACKLE_VST3_BUNDLE");
     if (!path || !*path)
@@ -45,8 +46,14 @@ Loaded& Load()
 }
 } // namespace
 
-vst3host::Module& TheModule() { return *Load().module; }
-const vst3host::ClassInfo& TheClass() { return Load().info; }
+vst3host::Module& TheModule()
+{
+  return *Load().module;
+}
+const vst3host::ClassInfo& TheClass()
+{
+  return Load().info;
+}
 
 vst3host::HostApplication& TheHost()
 {
@@ -54,7 +61,10 @@ vst3host::HostApplication& TheHost()
   return host;
 }
 
-bool IsBrackle() { return TheClass().name == "BRACKLE"; }
+bool IsBrackle()
+{
+  return TheClass().name == "BRACKLE";
+}
 
 std::unique_ptr<vst3host::PluginInstance> NewInstance()
 {
@@ -83,7 +93,8 @@ bool Rig::Start(int32 size, int block, double rate, int bufferFrames)
 
 int32 WidestSampleSize()
 {
-  static const int32 size = [] {
+  static const int32 size = []
+  {
     auto plug = NewInstance();
     return plug && plug->Processor()->canProcessSampleSize(kSample64) == kResultOk ? kSample64
                                                                                    : kSample32;
@@ -95,10 +106,12 @@ void Rig::FeedSine(int frames, double amplitude, double hz)
 {
   scratch.resize(static_cast<size_t>(frames));
   const double step = 2.0 * 3.14159265358979323846 * hz / sampleRate;
-  for (int i = 0; i < frames; ++i) scratch[static_cast<size_t>(i)] = amplitude * std::sin(phase + step * i);
+  for (int i = 0; i < frames; ++i)
+    scratch[static_cast<size_t>(i)] = amplitude * std::sin(phase + step * i);
   phase += step * frames;
   for (int b = 0; b < buffers.InputBuses(); ++b)
-    for (int c = 0; c < buffers.InputChannels(b); ++c) buffers.SetInput(b, c, scratch.data(), frames);
+    for (int c = 0; c < buffers.InputChannels(b); ++c)
+      buffers.SetInput(b, c, scratch.data(), frames);
 }
 
 double Rig::OutputPeak(int frames) const

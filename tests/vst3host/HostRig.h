@@ -23,10 +23,10 @@ vst3host::HostApplication& TheHost();
 // The module is BRACKLE's own: the checks of its exact values apply.
 bool IsBrackle();
 
-#define REQUIRE_BRACKLE()                                                                      \
-  do                                                                                           \
-  {                                                                                            \
-    if (!::vst3test::IsBrackle()) GTEST_SKIP() << "only for the BRACKLE bundle";               \
+#define REQUIRE_BRACKLE()                                                                          \
+  do                                                                                               \
+  {                                                                                                \
+    if (!::vst3test::IsBrackle()) GTEST_SKIP() << "only for the BRACKLE bundle";                   \
   } while (0)
 
 std::unique_ptr<vst3host::PluginInstance> NewInstance();

@@ -175,6 +175,7 @@ TEST(Lifecycle, BrackleProcessBeforeSetupOrActivationDoesNotCrash)
   const tresult result = buffers.Process(plug->Processor(), 512);
   EXPECT_TRUE(result == kResultOk || result == kResultFalse || result == kNotInitialized);
   for (int c = 0; c < buffers.OutputChannels(0); ++c)
-    for (int i = 0; i < 512; ++i) EXPECT_TRUE(std::isfinite(buffers.Output(0, c, i)));
+    for (int i = 0; i < 512; ++i)
+      EXPECT_TRUE(std::isfinite(buffers.Output(0, c, i)));
 }
 } // namespace

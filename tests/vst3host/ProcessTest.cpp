@@ -147,16 +147,19 @@ TEST_P(Process, BrackleBypassPassesTheInputThrough)
   rig.FeedSine(512, 0.3);
   ASSERT_EQ(rig.Process(512), kResultOk);
 
-  const auto bypassedBlockMatchesInput = [&](double bypassValue) {
+  const auto bypassedBlockMatchesInput = [&](double bypassValue)
+  {
     rig.buffers.InputChanges().Add(kBypassId, 0, bypassValue);
     rig.FeedSine(512, 0.3);
     EXPECT_EQ(rig.Process(512), kResultOk);
     double worst = 0.0;
     for (int c = 0; c < rig.buffers.OutputChannels(0); ++c)
       for (int i = 0; i < 512; ++i)
-        worst = std::max(worst, std::fabs(rig.buffers.Output(0, c, i) -
-                                          (rig.buffers.Is64() ? rig.scratch[static_cast<size_t>(i)]
-                                                              : static_cast<float>(rig.scratch[static_cast<size_t>(i)]))));
+        worst = std::max(
+            worst, std::fabs(rig.buffers.Output(0, c, i) -
+                             (rig.buffers.Is64()
+                                  ? rig.scratch[static_cast<size_t>(i)]
+                                  : static_cast<float>(rig.scratch[static_cast<size_t>(i)]))));
     return worst;
   };
   EXPECT_EQ(bypassedBlockMatchesInput(1.0), 0.0) << "bypass must copy the input exactly";
@@ -168,7 +171,8 @@ TEST_P(Process, BrackleBypassPassesTheInputThrough)
   ASSERT_EQ(rig.Process(512), kResultOk);
   double worst = 0.0;
   for (int i = 0; i < 512; ++i)
-    worst = std::max(worst, std::fabs(rig.buffers.Output(0, 0, i) - rig.scratch[static_cast<size_t>(i)]));
+    worst = std::max(worst,
+                     std::fabs(rig.buffers.Output(0, 0, i) - rig.scratch[static_cast<size_t>(i)]));
   EXPECT_LT(worst, 1e-6);
 }
 
@@ -177,7 +181,8 @@ TEST_P(Process, BrackleIgnoresUnknownParameterIds)
   REQUIRE_BRACKLE();
   ASSERT_TRUE(rig.Start(GetParam()));
   auto& changes = rig.buffers.InputChanges();
-  for (ParamID id : {5u, 999u, 65537u, 0x80000000u, 0xFFFFFFFFu}) changes.Add(id, 0, 1.0);
+  for (ParamID id : {5u, 999u, 65537u, 0x80000000u, 0xFFFFFFFFu})
+    changes.Add(id, 0, 1.0);
   rig.FeedSine(512);
   EXPECT_EQ(rig.Process(512), kResultOk);
   EXPECT_LE(rig.OutputPeak(512), 1.0);
@@ -210,7 +215,8 @@ TEST_P(Process, BracklePrecisionsAgree)
     ASSERT_EQ(rig.Process(512), kResultOk);
     ASSERT_EQ(other.Process(512), kResultOk);
     for (int i = 0; i < 512; ++i)
-      worst = std::max(worst, std::fabs(rig.buffers.Output(0, 0, i) - other.buffers.Output(0, 0, i)));
+      worst =
+          std::max(worst, std::fabs(rig.buffers.Output(0, 0, i) - other.buffers.Output(0, 0, i)));
   }
   EXPECT_LT(worst, 0.02) << "32- and 64-bit renders differ by more than a quantiser step";
 }

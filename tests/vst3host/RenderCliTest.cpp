@@ -98,8 +98,8 @@ TEST_F(RenderCli, BypassWritesTheInputUnchanged)
   for (const char* precision : {"32", "64"})
   {
     const std::string name = std::string("bypass") + precision + ".wav";
-    const Result run =
-      Render("--seconds 1 --bypass --precision " + std::string(precision) + " --out '" + Path(name) + "'");
+    const Result run = Render("--seconds 1 --bypass --precision " + std::string(precision) +
+                              " --out '" + Path(name) + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const AudioData out = Read(name);
     const StereoBuffer demo = MakeDemoSignal(48000.0, 1.0);
@@ -117,12 +117,15 @@ TEST_F(RenderCli, SetAndRampMoveTheParameters)
   ASSERT_EQ(Render("--seconds 1 --set Volume=0 --out '" + Path("silent.wav") + "'").exitCode, 0);
   EXPECT_LT(Peak(Read("silent.wav"), 24000), 1e-6) << "Volume=0 did not silence the output";
 
-  const Result ramp = Render("--seconds 2 --block 64 --ramp volume=0:100 --out '" + Path("ramp.flac") + "'");
+  const Result ramp =
+      Render("--seconds 2 --block 64 --ramp volume=0:100 --out '" + Path("ramp.flac") + "'");
   ASSERT_EQ(ramp.exitCode, 0) << ramp.err;
   const AudioData out = Read("ramp.flac");
   AudioData head = out, tail = out;
-  for (auto& c : head.channels) c.resize(4800);
-  for (auto& c : tail.channels) c.erase(c.begin(), c.end() - 24000);
+  for (auto& c : head.channels)
+    c.resize(4800);
+  for (auto& c : tail.channels)
+    c.erase(c.begin(), c.end() - 24000);
   EXPECT_LT(Peak(head), 0.2 * Peak(tail)) << "the ramp does not rise";
 }
 
@@ -131,7 +134,8 @@ TEST_F(RenderCli, FileInputMonoToStereoAndOtherFormats)
   AudioData mono;
   mono.sampleRate = 44100.0;
   mono.channels.assign(1, std::vector<double>(4410));
-  for (size_t i = 0; i < 4410; ++i) mono.channels[0][i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
+  for (size_t i = 0; i < 4410; ++i)
+    mono.channels[0][i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
   std::string error;
   ASSERT_TRUE(WriteAudioFile(Path("mono.aiff"), mono, error)) << error;
   const Result run = Render("'" + Path("mono.aiff") + "' --block 7");
@@ -150,16 +154,16 @@ TEST_F(RenderCli, ErrorsExitNonZeroWithAClearMessage)
     std::string args;
     const char* message;
   } cases[] = {
-    {"'" + Path("missing.wav") + "'", "no input file"},
-    {"--set Nope=3", "unknown parameter \"Nope\""},
-    {"--set Mix=100.5", "out of range for Mix"},
-    {"--set Resolution=-1", "out of range for Resolution"},
-    {"--ramp Mix=0:200", "out of range for Mix"},
-    {"--set Mix=abc", "--set wants NAME=VALUE"},
-    {"--precision 16", "--precision is 32 or 64"},
-    {"--block 0", "--block is a whole number"},
-    {"--out '" + Path("x.mp3") + "'", "unknown output format"},
-    {"--frobnicate", "unknown option"},
+      {"'" + Path("missing.wav") + "'", "no input file"},
+      {"--set Nope=3", "unknown parameter \"Nope\""},
+      {"--set Mix=100.5", "out of range for Mix"},
+      {"--set Resolution=-1", "out of range for Resolution"},
+      {"--ramp Mix=0:200", "out of range for Mix"},
+      {"--set Mix=abc", "--set wants NAME=VALUE"},
+      {"--precision 16", "--precision is 32 or 64"},
+      {"--block 0", "--block is a whole number"},
+      {"--out '" + Path("x.mp3") + "'", "unknown output format"},
+      {"--frobnicate", "unknown option"},
   };
   for (const auto& c : cases)
   {
@@ -168,7 +172,9 @@ TEST_F(RenderCli, ErrorsExitNonZeroWithAClearMessage)
     EXPECT_NE(run.exitCode, 0) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
   }
-  struct stat st {};
+  struct stat st
+  {
+  };
   EXPECT_NE(stat(Path("never.wav").c_str(), &st), 0) << "a failed render left an output file";
   const Result noPlugin = Render("--plugin /nonexistent/X.vst3 --seconds 0.1");
   EXPECT_NE(noPlugin.exitCode, 0);

@@ -47,10 +47,12 @@ TEST(State, RoundTripRestoresControllerValues)
   // Values are set through the processor, as automation reaches it.
   Rig rig;
   ASSERT_TRUE(rig.Start(kSample32));
-  for (const auto& p : params) rig.buffers.InputChanges().Add(p.id, 0, 0.25);
+  for (const auto& p : params)
+    rig.buffers.InputChanges().Add(p.id, 0, 0.25);
   rig.FeedSine(64);
   ASSERT_EQ(rig.Process(64), kResultOk);
-  for (const auto& p : params) rig.plug->SetControllerValue(p.id, 0.25);
+  for (const auto& p : params)
+    rig.plug->SetControllerValue(p.id, 0.25);
   const std::vector<char> state = Saved(*rig.plug);
 
   auto target = NewInstance();
@@ -59,7 +61,7 @@ TEST(State, RoundTripRestoresControllerValues)
   for (const auto& p : params)
     EXPECT_NEAR(target->Controller()->getParamNormalized(p.id),
                 rig.plug->Controller()->getParamNormalized(p.id), 1e-6)
-      << p.title;
+        << p.title;
   EXPECT_EQ(Saved(*target), state) << "saving a restored state gives other bytes";
 }
 
@@ -81,7 +83,8 @@ TEST(State, BrackleDefaultStateLayout)
   const std::vector<char> state = Saved(*plug);
   ASSERT_EQ(state.size(), 44u);
   const double defaults[5] = {50, 50, 0, 50, 100};
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ReadDouble(state, i * 8), defaults[i]) << i;
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(ReadDouble(state, i * 8), defaults[i]) << i;
   EXPECT_EQ(ReadInt(state, 40), 0);
 }
 
@@ -170,7 +173,6 @@ TEST(State, BrackleControllerGetStateIsTheComponentState)
   ASSERT_TRUE(plug);
   MemoryStream stream;
   EXPECT_EQ(plug->Controller()->getState(&stream), kResultOk);
-  EXPECT_EQ(std::vector<char>(stream.getData(), stream.getData() + stream.getSize()),
-            Saved(*plug));
+  EXPECT_EQ(std::vector<char>(stream.getData(), stream.getData() + stream.getSize()), Saved(*plug));
 }
 } // namespace

@@ -24,19 +24,21 @@ TEST(Threads, ProcessWhileTheUiThreadEditsAndSaves)
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};
   std::atomic<bool> finite{true};
-  std::thread audio([&] {
-    int n = 0;
-    while (!stop.load(std::memory_order_relaxed) || n < 50)
-    {
-      rig.buffers.InputChanges().Add(params[static_cast<size_t>(n) % params.size()].id, 0,
-                                     (n % 10) / 10.0);
-      rig.FeedSine(256);
-      rig.Process(256);
-      if (!(rig.OutputPeak(256) <= 4.0)) finite = false;
-      ++n;
-      blocks.store(n, std::memory_order_relaxed);
-    }
-  });
+  std::thread audio(
+      [&]
+      {
+        int n = 0;
+        while (!stop.load(std::memory_order_relaxed) || n < 50)
+        {
+          rig.buffers.InputChanges().Add(params[static_cast<size_t>(n) % params.size()].id, 0,
+                                         (n % 10) / 10.0);
+          rig.FeedSine(256);
+          rig.Process(256);
+          if (!(rig.OutputPeak(256) <= 4.0)) finite = false;
+          ++n;
+          blocks.store(n, std::memory_order_relaxed);
+        }
+      });
 
   IEditController* controller = rig.plug->Controller();
   for (int i = 0; i < 300; ++i)

@@ -16,7 +16,8 @@ std::string LowerExtension(const std::string& path)
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
@@ -83,7 +84,10 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
   return true;
 }
 
-bool IsKnownOutputFormat(const std::string& path) { return FormatFor(path) != 0; }
+bool IsKnownOutputFormat(const std::string& path)
+{
+  return FormatFor(path) != 0;
+}
 
 bool WriteAudioFile(const std::string& path, const AudioData& audio, std::string& error)
 {
@@ -112,7 +116,7 @@ bool WriteAudioFile(const std::string& path, const AudioData& audio, std::string
     for (int i = 0; i < n; ++i)
       for (size_t c = 0; c < channels; ++c)
         interleaved[static_cast<size_t>(i) * channels + c] =
-          audio.channels[c][static_cast<size_t>(start + i)];
+            audio.channels[c][static_cast<size_t>(start + i)];
     if (sf_writef_double(file.get(), interleaved.data(), n) != n)
     {
       error = "cannot write " + path + ": " + sf_strerror(file.get());
@@ -129,10 +133,14 @@ bool WriteAudioFile(const std::string& path, const AudioData& audio, std::string
 
 bool SameFile(const std::string& input, const std::string& output)
 {
-  struct stat in {};
-  struct stat out {};
-  if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
-      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+  struct stat in
+  {
+  };
+  struct stat out
+  {
+  };
+  if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino)
     return true;
   return Resolved(input) == Resolved(output);
 }

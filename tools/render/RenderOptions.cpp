@@ -40,7 +40,8 @@ const char* RenderUsage()
   return "usage: brackle-render [options] [INPUT]\n"
          "Renders INPUT (WAV, AIFF or FLAC) through the BRACKLE VST 3 plug-in; without INPUT\n"
          "a built-in demo signal is rendered.\n"
-         "  --out FILE           output file (.wav, .aif/.aiff or .flac); default INPUT-brackle.EXT,\n"
+         "  --out FILE           output file (.wav, .aif/.aiff or .flac); default "
+         "INPUT-brackle.EXT,\n"
          "                       or brackle-demo.wav for the demo\n"
          "  --plugin PATH        VST 3 bundle or module (default: the bundle next to the build)\n"
          "  --class NAME         plug-in class in a module with several\n"
@@ -71,7 +72,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
   for (int i = 1; i < argc; ++i)
   {
     const std::string arg = argv[i];
-    const auto value = [&](std::string& out) {
+    const auto value = [&](std::string& out)
+    {
       if (i + 1 >= argc)
       {
         error = arg + " needs a value";
@@ -118,8 +120,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
       ParameterRamp ramp;
       std::string range;
       if (!value(text)) return false;
-      const size_t colon = SplitAssignment(text, ramp.name, range) ? range.find(':')
-                                                                    : std::string::npos;
+      const size_t colon =
+          SplitAssignment(text, ramp.name, range) ? range.find(':') : std::string::npos;
       if (colon == std::string::npos || !ParseNumber(range.substr(0, colon), ramp.from) ||
           !ParseNumber(range.substr(colon + 1), ramp.to))
       {

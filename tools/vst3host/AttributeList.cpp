@@ -40,7 +40,8 @@ tresult PLUGIN_API AttributeList::setString(AttrID id, const Vst::TChar* text)
 {
   if (!id || !text) return kInvalidArgument;
   std::u16string value;
-  for (const Vst::TChar* p = text; *p; ++p) value += static_cast<char16_t>(*p);
+  for (const Vst::TChar* p = text; *p; ++p)
+    value += static_cast<char16_t>(*p);
   mValues[id] = std::move(value);
   return kResultOk;
 }
@@ -54,7 +55,8 @@ tresult PLUGIN_API AttributeList::getString(AttrID id, Vst::TChar* text, uint32 
   const std::u16string& value = std::get<std::u16string>(it->second);
   const size_t capacity = sizeInBytes / sizeof(Vst::TChar) - 1;
   const size_t n = value.size() < capacity ? value.size() : capacity;
-  for (size_t i = 0; i < n; ++i) text[i] = static_cast<Vst::TChar>(value[i]);
+  for (size_t i = 0; i < n; ++i)
+    text[i] = static_cast<Vst::TChar>(value[i]);
   text[n] = 0;
   return kResultOk;
 }

@@ -4,7 +4,10 @@ namespace vst3host
 {
 Message::Message() : mAttributes(new AttributeList) {}
 
-Message::~Message() { mAttributes->release(); }
+Message::~Message()
+{
+  mAttributes->release();
+}
 
 Steinberg::uint32 PLUGIN_API Message::release()
 {

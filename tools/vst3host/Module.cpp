@@ -26,13 +26,16 @@ template <typename F> F Symbol(void* handle, const char* name)
 
 bool IsDirectory(const std::string& path)
 {
-  struct stat st {};
+  struct stat st
+  {
+  };
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Trimmed(std::string path)
 {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
   return path;
 }
 
@@ -55,7 +58,9 @@ std::unique_ptr<Module> Module::Load(const std::string& path, std::string& error
 {
   std::unique_ptr<Module> module(new Module);
   module->mLibraryPath = LibraryPathOf(path);
-  struct stat st {};
+  struct stat st
+  {
+  };
   if (stat(module->mLibraryPath.c_str(), &st) != 0)
   {
     error = "no plug-in module at " + module->mLibraryPath;

@@ -17,7 +17,8 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue
                                              int32& index)
 {
   int32 at = mCount;
-  while (at > 0 && mPoints[static_cast<size_t>(at - 1)].offset >= sampleOffset) --at;
+  while (at > 0 && mPoints[static_cast<size_t>(at - 1)].offset >= sampleOffset)
+    --at;
   if (at < mCount && mPoints[static_cast<size_t>(at)].offset == sampleOffset)
   {
     mPoints[static_cast<size_t>(at)].value = value;
@@ -25,7 +26,8 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue
     return kResultOk;
   }
   if (mCount == kMaxPoints) return kResultFalse;
-  for (int32 i = mCount; i > at; --i) mPoints[static_cast<size_t>(i)] = mPoints[static_cast<size_t>(i - 1)];
+  for (int32 i = mCount; i > at; --i)
+    mPoints[static_cast<size_t>(i)] = mPoints[static_cast<size_t>(i - 1)];
   mPoints[static_cast<size_t>(at)] = {sampleOffset, value};
   ++mCount;
   index = at;

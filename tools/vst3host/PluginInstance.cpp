@@ -26,8 +26,7 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const Module& module, con
 {
   std::unique_ptr<PluginInstance> plug(new PluginInstance);
   void* object = nullptr;
-  if (module.Factory()->createInstance(info.cid, IComponent::iid, &object) != kResultOk ||
-      !object)
+  if (module.Factory()->createInstance(info.cid, IComponent::iid, &object) != kResultOk || !object)
   {
     error = "the factory could not create " + info.name;
     return nullptr;
@@ -53,7 +52,7 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const Module& module, con
     TUID controllerId{};
     if (plug->mComponent->getControllerClassId(controllerId) == kResultOk &&
         module.Factory()->createInstance(controllerId, IEditController::iid, &object) ==
-          kResultOk &&
+            kResultOk &&
         object)
     {
       plug->mController = static_cast<IEditController*>(object);
@@ -135,18 +134,21 @@ int32 PluginInstance::AudioBusChannels(BusDirection direction, int32 index) cons
 
 tresult PluginInstance::SetMainArrangement(int inputChannels, int outputChannels)
 {
-  const auto arrangementFor = [](int channels) -> SpeakerArrangement {
+  const auto arrangementFor = [](int channels) -> SpeakerArrangement
+  {
     switch (channels)
     {
-    case 1: return SpeakerArr::kMono;
-    case 2: return SpeakerArr::kStereo;
-    default: return SpeakerArr::kEmpty;
+    case 1:
+      return SpeakerArr::kMono;
+    case 2:
+      return SpeakerArr::kStereo;
+    default:
+      return SpeakerArr::kEmpty;
     }
   };
-  std::vector<SpeakerArrangement> ins(
-    static_cast<size_t>(mComponent->getBusCount(kAudio, kInput)));
+  std::vector<SpeakerArrangement> ins(static_cast<size_t>(mComponent->getBusCount(kAudio, kInput)));
   std::vector<SpeakerArrangement> outs(
-    static_cast<size_t>(mComponent->getBusCount(kAudio, kOutput)));
+      static_cast<size_t>(mComponent->getBusCount(kAudio, kOutput)));
   for (size_t i = 0; i < ins.size(); ++i)
     mProcessor->getBusArrangement(kInput, static_cast<int32>(i), ins[i]);
   for (size_t i = 0; i < outs.size(); ++i)

@@ -8,8 +8,7 @@ using namespace Steinberg::Vst;
 namespace vst3host
 {
 void ProcessBuffers::MakeBuses(IComponent* component, BusDirection direction,
-                               std::vector<Channels>& channels,
-                               std::vector<AudioBusBuffers>& buses)
+                               std::vector<Channels>& channels, std::vector<AudioBusBuffers>& buses)
 {
   const int32 count = component->getBusCount(kAudio, direction);
   channels.assign(static_cast<size_t>(std::max(count, 0)), Channels{});
@@ -80,7 +79,8 @@ void ProcessBuffers::SetInput(int bus, int channel, const double* samples, int f
   else
   {
     float* out = Channel32(true, bus, channel);
-    for (int i = 0; i < frames; ++i) out[i] = static_cast<float>(samples[i]);
+    for (int i = 0; i < frames; ++i)
+      out[i] = static_cast<float>(samples[i]);
   }
 }
 
@@ -94,7 +94,8 @@ void ProcessBuffers::GetOutput(int bus, int channel, double* samples, int frames
   else
   {
     const float* in = Channel32(false, bus, channel);
-    for (int i = 0; i < frames; ++i) samples[i] = in[i];
+    for (int i = 0; i < frames; ++i)
+      samples[i] = in[i];
   }
 }
 
@@ -107,8 +108,10 @@ void ProcessBuffers::FillInputs(double value)
 {
   for (auto& c : mInputChannels)
   {
-    for (auto& v : c.samples32) std::fill(v.begin(), v.end(), static_cast<float>(value));
-    for (auto& v : c.samples64) std::fill(v.begin(), v.end(), value);
+    for (auto& v : c.samples32)
+      std::fill(v.begin(), v.end(), static_cast<float>(value));
+    for (auto& v : c.samples64)
+      std::fill(v.begin(), v.end(), value);
   }
 }
 
@@ -116,8 +119,10 @@ void ProcessBuffers::FillOutputs(double value)
 {
   for (auto& c : mOutputChannels)
   {
-    for (auto& v : c.samples32) std::fill(v.begin(), v.end(), static_cast<float>(value));
-    for (auto& v : c.samples64) std::fill(v.begin(), v.end(), value);
+    for (auto& v : c.samples32)
+      std::fill(v.begin(), v.end(), static_cast<float>(value));
+    for (auto& v : c.samples64)
+      std::fill(v.begin(), v.end(), value);
   }
 }
 
@@ -125,7 +130,8 @@ tresult ProcessBuffers::Process(IAudioProcessor* processor, int32 frames)
 {
   mOutputChanges.Clear();
   mData.numSamples = frames;
-  for (auto& bus : mOutputBuses) bus.silenceFlags = 0;
+  for (auto& bus : mOutputBuses)
+    bus.silenceFlags = 0;
   const tresult result = processor->process(mData);
   mInputChanges.Clear();
   mContext.projectTimeSamples += frames;

@@ -60,9 +60,21 @@ void ToUtf16(const std::string& text, Steinberg::char16* out, int capacity)
     const auto byte = static_cast<unsigned char>(text[i]);
     char32_t cp = byte;
     int extra = 0;
-    if (byte >= 0xF0) { cp = byte & 0x07; extra = 3; }
-    else if (byte >= 0xE0) { cp = byte & 0x0F; extra = 2; }
-    else if (byte >= 0xC0) { cp = byte & 0x1F; extra = 1; }
+    if (byte >= 0xF0)
+    {
+      cp = byte & 0x07;
+      extra = 3;
+    }
+    else if (byte >= 0xE0)
+    {
+      cp = byte & 0x0F;
+      extra = 2;
+    }
+    else if (byte >= 0xC0)
+    {
+      cp = byte & 0x1F;
+      extra = 1;
+    }
     ++i;
     for (; extra > 0 && i < text.size(); --extra, ++i)
       cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
