@@ -18,6 +18,12 @@
 // to the plug-in core (parameters, presets, routing, idle timer) and the processor core.
 // Every interface shares the SDK base's reference count; the last release deletes the
 // whole instance. No exception leaves any of the host's calls.
+class IPlugVST3;
+
+// Creates the editor view of plug (one reference, owned by the host), or null. Defined by
+// the editor view's file; a module without one offers no view.
+Steinberg::IPlugView* MakeEditorView(IPlugVST3& plug);
+
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugVST3ProcessorBase,
                   public IPlugVST3ControllerBase,
@@ -114,9 +120,13 @@ public:
   tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid, void** obj) override;
   REFCOUNT_METHODS(SingleComponentEffect)
 
-  // The editor view announces itself (and its host frame whenever that changes) and clears
-  // both before it goes away.
+  // The editor view announces itself (and its host frame whenever that changes) and is
+  // forgotten before it goes away; ForgetEditorView leaves a newer view in place.
   void SetEditorView(Steinberg::IPlugView* view, Steinberg::IPlugFrame* frame);
+  void ForgetEditorView(Steinberg::IPlugView* view)
+  {
+    if (mView == view) SetEditorView(nullptr, nullptr);
+  }
   Steinberg::IPlugView* GetEditorView() const { return mView; }
 
   Steinberg::Vst::ParameterContainer& GetParameters() { return parameters; }

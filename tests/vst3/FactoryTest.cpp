@@ -1,4 +1,5 @@
 #include "BrackleInstance.h"
+#include "CPluginFactory.h"
 #include "ModuleEntry.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 using namespace Steinberg;
 using namespace vst3test;
@@ -139,4 +141,21 @@ TEST(ModuleEntry, CountsEntriesAndExits)
   EXPECT_TRUE(ModuleExit());
   EXPECT_EQ(GetModuleHandle(), nullptr);
   EXPECT_FALSE(ModuleExit());
+}
+
+TEST(Factory, AConstructorThatThrowsGivesANullInstance)
+{
+  CPluginFactory* factory =
+      new CPluginFactory(PFactoryInfo("ombrel", "", "", PFactoryInfo::kUnicode));
+  TUID cid{};
+  std::memcpy(cid, kClassID, sizeof(TUID));
+  const PClassInfo2 info(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Thrower", 0, "Fx",
+                         "", "1.0.0", "VST 3.8.1");
+  ASSERT_TRUE(factory->registerClass(info, [](void*) -> FUnknown* { throw std::bad_alloc(); }));
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_NE(
+      factory->createInstance(reinterpret_cast<FIDString>(kClassID), Vst::IComponent::iid, &obj),
+      kResultOk);
+  EXPECT_EQ(obj, nullptr);
+  factory->release();
 }
