@@ -28,22 +28,18 @@ bool IsSpace(char c)
 // any value outside 0..kMaxChannelsPerBus yields kOutOfRange instead of overflowing.
 int ReadChannelCount(std::string_view token)
 {
-  if (token == "*")
-    return IOConfig::kWildcardChannels;
+  if (token == "*") return IOConfig::kWildcardChannels;
   size_t i = 0;
   while (i < token.size() && IsSpace(token[i]))
     ++i;
   bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-    negative = token[i++] == '-';
-  if (i >= token.size() || token[i] < '0' || token[i] > '9')
-    return kNoNumber;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  if (i >= token.size() || token[i] < '0' || token[i] > '9') return kNoNumber;
   int value = 0;
   for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
   {
     value = value * 10 + (token[i] - '0');
-    if (value > ChannelIO::kMaxChannelsPerBus)
-      return kOutOfRange;
+    if (value > ChannelIO::kMaxChannelsPerBus) return kOutOfRange;
   }
   return negative && value != 0 ? kOutOfRange : value;
 }
@@ -63,13 +59,10 @@ bool ReadPart(std::string_view part, ERoute direction, IOConfig& config, PartSum
        token = NextPiece(part, '.', pos))
   {
     const int n = ReadChannelCount(token);
-    if (n == kOutOfRange)
-      return false;
-    if (n == 0)
-      continue;
+    if (n == kOutOfRange) return false;
+    if (n == 0) continue;
     sums.channelSum += n;
-    if (n > 0)
-      sums.realChannels += n;
+    if (n > 0) sums.realChannels += n;
     if (++sums.nBuses > ChannelIO::kMaxBusesPerDirection ||
         sums.realChannels > ChannelIO::kMaxChannelsPerDirection)
       return false;
@@ -79,8 +72,7 @@ bool ReadPart(std::string_view part, ERoute direction, IOConfig& config, PartSum
 }
 } // namespace
 
-int ChannelIO::Parse(std::string_view text, std::vector<IOConfig>& configs,
-                     ChannelIOTotals& totals)
+int ChannelIO::Parse(std::string_view text, std::vector<IOConfig>& configs, ChannelIOTotals& totals)
 {
   totals = ChannelIOTotals{};
   int nParsed = 0;
@@ -91,8 +83,7 @@ int ChannelIO::Parse(std::string_view text, std::vector<IOConfig>& configs,
     size_t partPos = 0;
     const std::string_view inputPart = NextPiece(layout, '-', partPos);
     const std::string_view outputPart = NextPiece(layout, '-', partPos);
-    if (outputPart.empty())
-      continue;
+    if (outputPart.empty()) continue;
 
     IOConfig config;
     PartSums in;

@@ -4,7 +4,10 @@
 
 namespace
 {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 // Width and precision stay below 100 so the formatted text stays small.
 const char* SkipSmallNumber(const char* p)
@@ -19,18 +22,14 @@ bool IsSingleIntFormat(const char* format)
   int nConversions = 0;
   for (const char* p = format; *p; ++p)
   {
-    if (*p != '%')
-      continue;
+    if (*p != '%') continue;
     ++p;
-    if (*p == '%')
-      continue;
+    if (*p == '%') continue;
     while (*p && std::strchr("-+ #0", *p))
       ++p;
     p = SkipSmallNumber(p);
-    if (*p == '.')
-      p = SkipSmallNumber(p + 1);
-    if (!*p || !std::strchr("diouxX", *p) || ++nConversions > 1)
-      return false;
+    if (*p == '.') p = SkipSmallNumber(p + 1);
+    if (!*p || !std::strchr("diouxX", *p) || ++nConversions > 1) return false;
   }
   return true;
 }

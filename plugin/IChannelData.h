@@ -6,8 +6,7 @@
 
 // One channel of one direction. THost is the host's single-precision sample type, TProc
 // the processing type. Only the processor that owns it touches the record.
-template <typename THost = float, typename TProc = double>
-struct IChannelData
+template <typename THost = float, typename TProc = double> struct IChannelData
 {
   static constexpr int kMaxLabelLength = 32;
 

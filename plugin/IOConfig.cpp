@@ -8,8 +8,7 @@ void IOConfig::AddBus(ERoute direction, int nChannels)
 
 int IOConfig::NChannelsOnBus(ERoute direction, int busIdx) const
 {
-  if (busIdx < 0 || busIdx >= NBuses(direction))
-    return 0;
+  if (busIdx < 0 || busIdx >= NBuses(direction)) return 0;
   return mBuses[direction][static_cast<std::size_t>(busIdx)].mNChannels;
 }
 
@@ -24,7 +23,6 @@ int IOConfig::TotalNChannels(ERoute direction) const
 bool IOConfig::ContainsWildcard(ERoute direction) const
 {
   for (const IOBus& bus : mBuses[direction])
-    if (bus.mNChannels < 0)
-      return true;
+    if (bus.mNChannels < 0) return true;
   return false;
 }

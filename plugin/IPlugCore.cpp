@@ -1,7 +1,7 @@
 #include "IPlugCore.h"
 
 IPlugCore::IPlugCore(const InstanceInfo&, const Config& config)
-  : IPlugAPIBase(config, kAPIAPP), IPlugProcessor(config)
+    : IPlugAPIBase(config, kAPIAPP), IPlugProcessor(config)
 {
 }
 

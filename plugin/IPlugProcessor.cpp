@@ -6,8 +6,8 @@
 #include <string_view>
 
 IPlugProcessor::IPlugProcessor(const Config& config)
-  : mPlugType(config.plugType), mDoesMidiIn(config.doesMidiIn), mDoesMidiOut(config.doesMidiOut),
-    mDoesMPE(config.doesMPE), mLatency(config.latency)
+    : mPlugType(config.plugType), mDoesMidiIn(config.doesMidiIn), mDoesMidiOut(config.doesMidiOut),
+      mDoesMPE(config.doesMPE), mLatency(config.latency)
 {
   int nInChans = 0;
   int nOutChans = 0;
@@ -29,12 +29,12 @@ IPlugProcessor::IPlugProcessor(const Config& config)
 IPlugProcessor::~IPlugProcessor() = default;
 
 int IPlugProcessor::ParseChannelIOStr(const char* text, std::vector<IOConfig>& configs,
-                                      int& totalNInChans, int& totalNOutChans,
-                                      int& totalNInBuses, int& totalNOutBuses)
+                                      int& totalNInChans, int& totalNOutChans, int& totalNInBuses,
+                                      int& totalNOutBuses)
 {
   ChannelIOTotals totals;
-  const int n = ChannelIO::Parse(text ? std::string_view(text) : std::string_view(), configs,
-                                 totals);
+  const int n =
+      ChannelIO::Parse(text ? std::string_view(text) : std::string_view(), configs, totals);
   totalNInChans = totals.nInputChannels;
   totalNOutChans = totals.nOutputChannels;
   totalNInBuses = totals.nInputBuses;
@@ -51,15 +51,17 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
   {
     if (c < nIn)
     {
-      if (inputs[c] != outputs[c])
-        std::copy_n(inputs[c], n, outputs[c]);
+      if (inputs[c] != outputs[c]) std::copy_n(inputs[c], n, outputs[c]);
     }
     else
       std::fill_n(outputs[c], n, 0.0);
   }
 }
 
-void IPlugProcessor::ProcessMidiMsg(const IMidiMsg& msg) { SendMidiMsg(msg); }
+void IPlugProcessor::ProcessMidiMsg(const IMidiMsg& msg)
+{
+  SendMidiMsg(msg);
+}
 
 bool IPlugProcessor::SendMidiMsgs(std::span<const IMidiMsg> msgs)
 {
@@ -72,16 +74,14 @@ bool IPlugProcessor::SendMidiMsgs(std::span<const IMidiMsg> msgs)
 void IPlugProcessor::SetLatency(int samples)
 {
   mLatency = samples;
-  if (mLatencyDelay)
-    mLatencyDelay->SetDelayTime(samples);
+  if (mLatencyDelay) mLatencyDelay->SetDelayTime(samples);
 }
 
 void IPlugProcessor::InitLatencyDelay()
 {
-  if (MaxNChannels(kInput) == 0)
-    return;
+  if (MaxNChannels(kInput) == 0) return;
   mLatencyDelay =
-    std::make_unique<NChanDelayLine<double>>(MaxNChannels(kInput), MaxNChannels(kOutput));
+      std::make_unique<NChanDelayLine<double>>(MaxNChannels(kInput), MaxNChannels(kOutput));
   mLatencyDelay->SetDelayTime(mLatency);
 }
 

@@ -49,9 +49,8 @@ public:
   virtual void SetTailSize(int samples) { mTailSize = samples; }
 
   // Returns the number of layouts appended to configs; uses no processor state.
-  static int ParseChannelIOStr(const char* text, std::vector<IOConfig>& configs,
-                               int& totalNInChans, int& totalNOutChans, int& totalNInBuses,
-                               int& totalNOutBuses);
+  static int ParseChannelIOStr(const char* text, std::vector<IOConfig>& configs, int& totalNInChans,
+                               int& totalNOutChans, int& totalNInBuses, int& totalNOutBuses);
 
   int MaxNChannels(ERoute direction) const;
   bool IsChannelConnected(ERoute direction, int chIdx) const;

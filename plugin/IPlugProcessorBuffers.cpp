@@ -7,8 +7,7 @@
 
 namespace
 {
-template <typename TFrom, typename TTo>
-void Convert(const TFrom* from, TTo* to, int nFrames)
+template <typename TFrom, typename TTo> void Convert(const TFrom* from, TTo* to, int nFrames)
 {
   for (int s = 0; s < nFrames; ++s)
     to[s] = static_cast<TTo>(from[s]);
@@ -22,8 +21,7 @@ void AttachHostPointers(std::vector<IChannelData<float, double>>& channels, int 
   for (int c = first; c < end; ++c)
   {
     IChannelData<float, double>& channel = channels[static_cast<size_t>(c)];
-    if (!channel.mConnected)
-      continue;
+    if (!channel.mConnected) continue;
     T* host = ppData ? ppData[next] : nullptr;
     ++next;
     channel.Detach();
@@ -62,9 +60,15 @@ void IPlugProcessor::AttachBuffers(ERoute direction, int idx, int n, float** ppD
                      ppData);
 }
 
-void IPlugProcessor::ProcessBuffers(double, int nFrames) { Dispatch(EDispatch::kProcess, nFrames); }
+void IPlugProcessor::ProcessBuffers(double, int nFrames)
+{
+  Dispatch(EDispatch::kProcess, nFrames);
+}
 
-void IPlugProcessor::ProcessBuffers(float, int nFrames) { Dispatch(EDispatch::kProcess, nFrames); }
+void IPlugProcessor::ProcessBuffers(float, int nFrames)
+{
+  Dispatch(EDispatch::kProcess, nFrames);
+}
 
 void IPlugProcessor::PassThroughBuffers(double, int nFrames)
 {
@@ -91,14 +95,12 @@ void IPlugProcessor::ZeroScratchBuffers()
 void IPlugProcessor::SetBlockSize(int blockSize)
 {
   blockSize = std::max(blockSize, 0);
-  if (blockSize == mBlockSize)
-    return;
+  if (blockSize == mBlockSize) return;
   for (const ERoute direction : {kInput, kOutput})
     for (ChannelData& channel : mChannelData[direction])
     {
       channel.mScratchBuf.assign(static_cast<size_t>(blockSize), 0.0);
-      if (!channel.mHostData)
-        *channel.mData = channel.Scratch();
+      if (!channel.mHostData) *channel.mData = channel.Scratch();
     }
   mBlockSize = blockSize;
 }
@@ -142,16 +144,15 @@ void IPlugProcessor::PreparePiece(int offset, int nFrames)
     }
     double* scratch = channel.Scratch();
     *channel.mData = scratch;
-    if (!channel.mConnected)
-      continue;
+    if (!channel.mConnected) continue;
     if (channel.mIncomingData)
       Convert(channel.mIncomingData + offset, scratch, nFrames);
     else
       std::fill_n(scratch, nFrames, 0.0); // connected but not supplied: silence
   }
   for (ChannelData& channel : mChannelData[kOutput])
-    *channel.mData = channel.mConnected && channel.mHostData ? channel.mHostData + offset
-                                                             : channel.Scratch();
+    *channel.mData =
+        channel.mConnected && channel.mHostData ? channel.mHostData + offset : channel.Scratch();
 }
 
 void IPlugProcessor::RunPiece(EDispatch mode, int nFrames)
@@ -178,8 +179,7 @@ void IPlugProcessor::FinishPiece(EDispatch mode, int offset, int nFrames)
 {
   for (ChannelData& channel : mChannelData[kOutput])
   {
-    if (!channel.mConnected || !channel.mIncomingData)
-      continue;
+    if (!channel.mConnected || !channel.mIncomingData) continue;
     const double* processed = *channel.mData;
     float* host = channel.mIncomingData + offset;
     if (mode == EDispatch::kAccumulate)
@@ -195,8 +195,7 @@ void IPlugProcessor::SilenceHostOutputs(EDispatch mode, int nFrames)
 {
   for (ChannelData& channel : mChannelData[kOutput])
   {
-    if (!channel.mConnected)
-      continue;
+    if (!channel.mConnected) continue;
     if (channel.mHostData)
       std::fill_n(channel.mHostData, nFrames, 0.0);
     else if (channel.mIncomingData && mode != EDispatch::kAccumulate)

@@ -35,17 +35,14 @@ int IPlugProcessor::MaxNBuses(ERoute direction, int* configIdx) const
       chosen = i;
     }
   }
-  if (configIdx)
-    *configIdx = chosen;
+  if (configIdx) *configIdx = chosen;
   return maxNBuses;
 }
 
 int IPlugProcessor::MaxNChannelsForBus(ERoute direction, int busIdx) const
 {
-  if (!mIOConfigs.empty() && mIOConfigs.front().ContainsWildcard(direction))
-    return -1;
-  if (busIdx < 0 || busIdx >= MaxNBuses(direction))
-    return 0;
+  if (!mIOConfigs.empty() && mIOConfigs.front().ContainsWildcard(direction)) return -1;
+  if (busIdx < 0 || busIdx >= MaxNBuses(direction)) return 0;
   int maxNChans = 0;
   for (const IOConfig& config : mIOConfigs)
     maxNChans = std::max(maxNChans, config.NChannelsOnBus(direction, busIdx));
@@ -57,14 +54,12 @@ int IPlugProcessor::GetIOConfigWithChanCounts(std::span<const int> inputBusChans
 {
   const auto matches = [](const IOConfig& config, ERoute direction, std::span<const int> chans)
   {
-    if (config.NBuses(direction) != static_cast<int>(chans.size()))
-      return false;
+    if (config.NBuses(direction) != static_cast<int>(chans.size())) return false;
     // A wildcard bus (negative count) never equals a proposed count.
     for (size_t b = 0; b < chans.size(); ++b)
     {
       const int nChans = config.NChannelsOnBus(direction, static_cast<int>(b));
-      if (nChans < 0 || nChans != chans[b])
-        return false;
+      if (nChans < 0 || nChans != chans[b]) return false;
     }
     return true;
   };
@@ -82,10 +77,8 @@ bool IPlugProcessor::LegalIO(int nInputChans, int nOutputChans) const
   return std::any_of(mIOConfigs.begin(), mIOConfigs.end(),
                      [=](const IOConfig& config)
                      {
-                       return (nInputChans < 0 ||
-                               nInputChans == config.TotalNChannels(kInput)) &&
-                              (nOutputChans < 0 ||
-                               nOutputChans == config.TotalNChannels(kOutput));
+                       return (nInputChans < 0 || nInputChans == config.TotalNChannels(kInput)) &&
+                              (nOutputChans < 0 || nOutputChans == config.TotalNChannels(kOutput));
                      });
 }
 
@@ -119,16 +112,14 @@ void IPlugProcessor::LimitToStereoIO()
 void IPlugProcessor::SetChannelLabel(ERoute direction, int chIdx, const char* format,
                                      bool zeroBased)
 {
-  if (chIdx < 0 || chIdx >= MaxNChannels(direction) || !format)
-    return;
+  if (chIdx < 0 || chIdx >= MaxNChannels(direction) || !format) return;
   FormatChannelLabel(mChannelData[direction][static_cast<size_t>(chIdx)].mLabel, format,
                      zeroBased ? chIdx : chIdx + 1, ChannelData::kMaxLabelLength);
 }
 
 const char* IPlugProcessor::GetChannelLabel(ERoute direction, int chIdx) const
 {
-  if (chIdx < 0 || chIdx >= MaxNChannels(direction))
-    return "";
+  if (chIdx < 0 || chIdx >= MaxNChannels(direction)) return "";
   return mChannelData[direction][static_cast<size_t>(chIdx)].mLabel.Get();
 }
 

@@ -6,13 +6,12 @@
 
 // Fixed delay of several channels, for latency compensation of the pass-through path.
 // Channel c occupies the run of the buffer starting at c * delay.
-template <typename T>
-class NChanDelayLine
+template <typename T> class NChanDelayLine
 {
 public:
   NChanDelayLine(int nInputChans, int nOutputChans)
-    : mNInputChans(static_cast<uint32_t>(std::max(nInputChans, 0))),
-      mNOutputChans(static_cast<uint32_t>(std::max(nOutputChans, 0)))
+      : mNInputChans(static_cast<uint32_t>(std::max(nInputChans, 0))),
+        mNOutputChans(static_cast<uint32_t>(std::max(nOutputChans, 0)))
   {
   }
 
@@ -35,8 +34,7 @@ public:
     if (mDelay == 0)
     {
       for (uint32_t c = 0; c < nChans; ++c)
-        if (inputs[c] != outputs[c])
-          std::copy_n(inputs[c], std::max(nFrames, 0), outputs[c]);
+        if (inputs[c] != outputs[c]) std::copy_n(inputs[c], std::max(nFrames, 0), outputs[c]);
       return;
     }
     const size_t delay = static_cast<size_t>(mDelay);
@@ -49,8 +47,7 @@ public:
         outputs[c][s] = stored;
         stored = in;
       }
-      if (++mWritePos == static_cast<uint32_t>(mDelay))
-        mWritePos = 0;
+      if (++mWritePos == static_cast<uint32_t>(mDelay)) mWritePos = 0;
     }
   }
 

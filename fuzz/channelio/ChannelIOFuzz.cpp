@@ -11,16 +11,15 @@ namespace
 {
 void Require(bool condition)
 {
-  if (!condition)
-    __builtin_trap();
+  if (!condition) __builtin_trap();
 }
 
 void CheckLayouts(const std::string& text)
 {
   std::vector<IOConfig> configs;
   int inChans = -1, outChans = -1, inBuses = -1, outBuses = -1;
-  const int n =
-    IPlugProcessor::ParseChannelIOStr(text.c_str(), configs, inChans, outChans, inBuses, outBuses);
+  const int n = IPlugProcessor::ParseChannelIOStr(text.c_str(), configs, inChans, outChans, inBuses,
+                                                  outBuses);
   Require(n == static_cast<int>(configs.size()));
   int sums[2] = {0, 0};
   int buses[2] = {0, 0};
@@ -49,8 +48,8 @@ void CheckLayouts(const std::string& text)
       for (int b = 0; b < config.NBuses(direction); ++b)
         perBus[direction].push_back(config.NChannelsOnBus(direction, b));
     const int match = processor.GetIOConfigWithChanCounts(perBus[kInput], perBus[kOutput]);
-    Require(match <= i && (match >= 0 || config.ContainsWildcard(kInput) ||
-                           config.ContainsWildcard(kOutput)));
+    Require(match <= i &&
+            (match >= 0 || config.ContainsWildcard(kInput) || config.ContainsWildcard(kOutput)));
     Require(processor.LegalIO(config.TotalNChannels(kInput), config.TotalNChannels(kOutput)));
   }
   for (const ERoute direction : {kInput, kOutput})
@@ -66,7 +65,8 @@ void CheckLayouts(const std::string& text)
   processor.SetChannelConnections(kInput, 0, processor.MaxNChannels(kInput), true);
   processor.SetChannelConnections(kOutput, 0, processor.MaxNChannels(kOutput), true);
   processor.SetChannelConnections(kInput, 1, 1, false);
-  processor.AttachBuffers(kInput, 0, processor.MaxNChannels(kInput), static_cast<double**>(nullptr));
+  processor.AttachBuffers(kInput, 0, processor.MaxNChannels(kInput),
+                          static_cast<double**>(nullptr));
   processor.AttachBuffers(kOutput, 0, processor.MaxNChannels(kOutput),
                           static_cast<double**>(nullptr));
   processor.ProcessBuffers(0.0, 20);

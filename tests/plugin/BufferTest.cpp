@@ -122,13 +122,11 @@ TEST(BufferDispatch, ScratchContentsAcrossBlockSizeChangesAndZeroing)
     processor.AttachBuffers(kOutput, 0, 2, out.Ptrs(), kBlockSize);
     processor.ProcessBuffers(0.0f, kBlockSize);
 
-    if (c.step == Step::kSameBlockSize)
-      processor.SetBlockSize(kBlockSize);
-    if (c.step == Step::kNewBlockSize)
-      processor.SetBlockSize(2 * kBlockSize);
-    if (c.step == Step::kZeroScratch)
-      processor.ZeroScratchBuffers();
-    EXPECT_EQ(processor.GetBlockSize(), c.step == Step::kNewBlockSize ? 2 * kBlockSize : kBlockSize);
+    if (c.step == Step::kSameBlockSize) processor.SetBlockSize(kBlockSize);
+    if (c.step == Step::kNewBlockSize) processor.SetBlockSize(2 * kBlockSize);
+    if (c.step == Step::kZeroScratch) processor.ZeroScratchBuffers();
+    EXPECT_EQ(processor.GetBlockSize(),
+              c.step == Step::kNewBlockSize ? 2 * kBlockSize : kBlockSize);
 
     processor.SetChannelConnections(kInput, 1, 1, false);
     processor.AttachBuffers(kInput, 0, 2, in.Ptrs(), 4);
@@ -141,8 +139,7 @@ TEST(BufferDispatch, ScratchContentsAcrossBlockSizeChangesAndZeroing)
   }
 }
 
-template <typename T>
-void CheckLongBlock(int nFrames, int nInputsConnected)
+template <typename T> void CheckLongBlock(int nFrames, int nInputsConnected)
 {
   SCOPED_TRACE(PrecisionName<T>() + " frames " + std::to_string(nFrames) + " inputs " +
                std::to_string(nInputsConnected));
@@ -168,7 +165,7 @@ void CheckLongBlock(int nFrames, int nInputsConnected)
     {
       const double input = c < nInputsConnected ? static_cast<double>(in[c][s]) : 0.0;
       ASSERT_EQ(out[c][s], static_cast<T>(RecordingProcessor::Expected(c, input)))
-        << "channel " << c << " frame " << s;
+          << "channel " << c << " frame " << s;
     }
 }
 
@@ -258,8 +255,7 @@ TEST(BufferDispatch, AccumulatingAddsIntoFloatOutputsAcrossPieces)
   processor.AttachBuffers(kOutput, 0, 1, out.Ptrs(), nFrames);
   processor.ProcessBuffersAccumulating(nFrames);
   for (int s = 0; s < nFrames; ++s)
-    ASSERT_EQ(out[0][s], 1.0f + static_cast<float>(RecordingProcessor::Expected(0, in[0][s])))
-      << s;
+    ASSERT_EQ(out[0][s], 1.0f + static_cast<float>(RecordingProcessor::Expected(0, in[0][s]))) << s;
 }
 
 class MidiCountingProcessor : public IPlugProcessor

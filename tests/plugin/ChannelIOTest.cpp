@@ -17,14 +17,11 @@ std::string Describe(const IOConfig& config)
   std::string text;
   for (const ERoute direction : {kInput, kOutput})
   {
-    if (direction == kOutput)
-      text += '-';
-    if (config.NBuses(direction) == 0)
-      text += '0';
+    if (direction == kOutput) text += '-';
+    if (config.NBuses(direction) == 0) text += '0';
     for (int b = 0; b < config.NBuses(direction); ++b)
     {
-      if (b > 0)
-        text += '.';
+      if (b > 0) text += '.';
       const int n = config.NChannelsOnBus(direction, b);
       text += n == IOConfig::kWildcardChannels ? "*" : std::to_string(n);
     }
@@ -50,46 +47,46 @@ struct GrammarCase
 TEST(ChannelIOGrammar, ParsesLayoutsBusesAndTotals)
 {
   const std::vector<GrammarCase> cases = {
-    {"2-2", {"2-2"}, 2, 2, 1, 1},
-    {"1-1 2-2", {"1-1", "2-2"}, 2, 2, 1, 1},
-    {"0-2", {"0-2"}, 0, 2, 0, 1},
-    {"0-0", {"0-0"}, 0, 0, 0, 0},
-    {"2.1-2", {"2.1-2"}, 3, 2, 2, 1},
-    {"1.1.1-2", {"1.1.1-2"}, 3, 2, 3, 1},
-    {"*-*", {"*-*"}, 0, 0, 1, 1},
-    {"*-2 2-2", {"*-2", "2-2"}, 2, 2, 1, 1},
-    {"2x-2", {"2-2"}, 2, 2, 1, 1},
-    {"a-2", {"0-2"}, 0, 2, 0, 1},
-    {"2..2-2", {"2.2-2"}, 4, 2, 2, 1},
-    {".2.-2", {"2-2"}, 2, 2, 1, 1},
-    {"+2-2", {"2-2"}, 2, 2, 1, 1},
-    {"2--2", {"2-2"}, 2, 2, 1, 1},
-    {"-1-2", {"1-2"}, 1, 2, 1, 1},
-    {"2-2-6", {"2-2"}, 2, 2, 1, 1},
-    {"1-1  2-2 ", {"1-1", "2-2"}, 2, 2, 1, 1},
-    {"   2-2", {"2-2"}, 2, 2, 1, 1},
-    {"2-2 2-2", {"2-2", "2-2"}, 2, 2, 1, 1},
-    {"8.2-1 1-4.4", {"8.2-1", "1-4.4"}, 10, 8, 2, 2},
-    {"", {}, 0, 0, 0, 0},
-    {"   ", {}, 0, 0, 0, 0},
-    // Without an output part a layout is dropped.
-    {"2", {}, 0, 0, 0, 0},
-    {"-2", {}, 0, 0, 0, 0},
-    {"2- 1-1", {"1-1"}, 1, 1, 1, 1},
-    // Counts beyond the bounds drop the layout instead of overflowing the sums.
-    {"65-2", {}, 0, 0, 0, 0},
-    {"64-64", {"64-64"}, 64, 64, 1, 1},
-    {"1-1 99999999999999999999-2 2-2", {"1-1", "2-2"}, 2, 2, 1, 1},
-    {Repeat("64.", 5) + "-2", {}, 0, 0, 0, 0},
-    {"2-" + Repeat("1.", 65), {}, 0, 0, 0, 0},
+      {"2-2", {"2-2"}, 2, 2, 1, 1},
+      {"1-1 2-2", {"1-1", "2-2"}, 2, 2, 1, 1},
+      {"0-2", {"0-2"}, 0, 2, 0, 1},
+      {"0-0", {"0-0"}, 0, 0, 0, 0},
+      {"2.1-2", {"2.1-2"}, 3, 2, 2, 1},
+      {"1.1.1-2", {"1.1.1-2"}, 3, 2, 3, 1},
+      {"*-*", {"*-*"}, 0, 0, 1, 1},
+      {"*-2 2-2", {"*-2", "2-2"}, 2, 2, 1, 1},
+      {"2x-2", {"2-2"}, 2, 2, 1, 1},
+      {"a-2", {"0-2"}, 0, 2, 0, 1},
+      {"2..2-2", {"2.2-2"}, 4, 2, 2, 1},
+      {".2.-2", {"2-2"}, 2, 2, 1, 1},
+      {"+2-2", {"2-2"}, 2, 2, 1, 1},
+      {"2--2", {"2-2"}, 2, 2, 1, 1},
+      {"-1-2", {"1-2"}, 1, 2, 1, 1},
+      {"2-2-6", {"2-2"}, 2, 2, 1, 1},
+      {"1-1  2-2 ", {"1-1", "2-2"}, 2, 2, 1, 1},
+      {"   2-2", {"2-2"}, 2, 2, 1, 1},
+      {"2-2 2-2", {"2-2", "2-2"}, 2, 2, 1, 1},
+      {"8.2-1 1-4.4", {"8.2-1", "1-4.4"}, 10, 8, 2, 2},
+      {"", {}, 0, 0, 0, 0},
+      {"   ", {}, 0, 0, 0, 0},
+      // Without an output part a layout is dropped.
+      {"2", {}, 0, 0, 0, 0},
+      {"-2", {}, 0, 0, 0, 0},
+      {"2- 1-1", {"1-1"}, 1, 1, 1, 1},
+      // Counts beyond the bounds drop the layout instead of overflowing the sums.
+      {"65-2", {}, 0, 0, 0, 0},
+      {"64-64", {"64-64"}, 64, 64, 1, 1},
+      {"1-1 99999999999999999999-2 2-2", {"1-1", "2-2"}, 2, 2, 1, 1},
+      {Repeat("64.", 5) + "-2", {}, 0, 0, 0, 0},
+      {"2-" + Repeat("1.", 65), {}, 0, 0, 0, 0},
   };
   for (const GrammarCase& c : cases)
   {
     SCOPED_TRACE("text \"" + c.text + "\"");
     std::vector<IOConfig> configs;
     int inChans = -1, outChans = -1, inBuses = -1, outBuses = -1;
-    const int n =
-      IPlugProcessor::ParseChannelIOStr(c.text.c_str(), configs, inChans, outChans, inBuses, outBuses);
+    const int n = IPlugProcessor::ParseChannelIOStr(c.text.c_str(), configs, inChans, outChans,
+                                                    inBuses, outBuses);
     ASSERT_EQ(n, static_cast<int>(c.layouts.size()));
     ASSERT_EQ(configs.size(), c.layouts.size());
     for (size_t i = 0; i < configs.size(); ++i)
@@ -109,9 +106,8 @@ TEST(ChannelIOGrammar, StopsAtTheLayoutLimitAndAcceptsANullText)
                                               outChans, inBuses, outBuses),
             64);
   configs.clear();
-  EXPECT_EQ(IPlugProcessor::ParseChannelIOStr(nullptr, configs, inChans, outChans, inBuses,
-                                              outBuses),
-            0);
+  EXPECT_EQ(
+      IPlugProcessor::ParseChannelIOStr(nullptr, configs, inChans, outChans, inBuses, outBuses), 0);
   EXPECT_TRUE(configs.empty());
 }
 
@@ -134,15 +130,11 @@ struct LayoutQueryCase
 TEST(ChannelIOLayouts, ChannelRecordsBusMaximaAndWildcards)
 {
   const LayoutQueryCase cases[] = {
-    {"2-2", 2, 2, 1, 0, 1, 0, 2, 0, 2},
-    {"1-1 2-2", 2, 2, 1, 1, 1, 1, 2, 0, 2},
-    {"0-2", 0, 2, 0, 0, 1, 0, 0, 0, 2},
-    {"2.1-2", 3, 2, 2, 0, 1, 0, 2, 1, 2},
-    {"2.1-2 4-1", 4, 2, 2, 0, 1, 1, 4, 1, 2},
-    {"1.1.1-2", 3, 2, 3, 0, 1, 0, 1, 1, 2},
-    {"*-*", 0, 0, 1, 0, 1, 0, -1, -1, -1},
-    {"2-2 *-*", 2, 2, 1, 1, 1, 1, 2, 0, 2},
-    {"", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2-2", 2, 2, 1, 0, 1, 0, 2, 0, 2},       {"1-1 2-2", 2, 2, 1, 1, 1, 1, 2, 0, 2},
+      {"0-2", 0, 2, 0, 0, 1, 0, 0, 0, 2},       {"2.1-2", 3, 2, 2, 0, 1, 0, 2, 1, 2},
+      {"2.1-2 4-1", 4, 2, 2, 0, 1, 1, 4, 1, 2}, {"1.1.1-2", 3, 2, 3, 0, 1, 0, 1, 1, 2},
+      {"*-*", 0, 0, 1, 0, 1, 0, -1, -1, -1},    {"2-2 *-*", 2, 2, 1, 1, 1, 1, 2, 0, 2},
+      {"", 0, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const LayoutQueryCase& c : cases)
   {
@@ -171,16 +163,11 @@ struct MatchCase
 TEST(ChannelIOLayouts, FindsTheFirstLayoutWithTheProposedBusCounts)
 {
   const std::vector<MatchCase> cases = {
-    {"2-2", {2}, {2}, 0},
-    {"2-2", {1}, {2}, -1},
-    {"2-2", {2, 2}, {2}, -1},
-    {"1-1 2-2 2-2", {2}, {2}, 1},
-    {"2.1-2", {2, 1}, {2}, 0},
-    {"2.1-2", {2}, {2}, -1},
-    {"0-2", {}, {2}, 0},
-    {"*-*", {-64}, {-64}, -1},
-    {"*-* 2-2", {2}, {2}, 1},
-    {"", {}, {}, -1},
+      {"2-2", {2}, {2}, 0},      {"2-2", {1}, {2}, -1},
+      {"2-2", {2, 2}, {2}, -1},  {"1-1 2-2 2-2", {2}, {2}, 1},
+      {"2.1-2", {2, 1}, {2}, 0}, {"2.1-2", {2}, {2}, -1},
+      {"0-2", {}, {2}, 0},       {"*-*", {-64}, {-64}, -1},
+      {"*-* 2-2", {2}, {2}, 1},  {"", {}, {}, -1},
   };
   for (const MatchCase& c : cases)
   {
@@ -197,9 +184,9 @@ TEST(ChannelIOLayouts, LegalIOMatchesTotalsWithNegativeAsAny)
     int in, out;
     bool legal;
   } cases[] = {
-    {"2-2", 2, 2, true},   {"2-2", -1, 2, true},    {"2-2", -1, -1, true},
-    {"2-2", 1, 2, false},  {"2-2", 2, -1, true},    {"1-1 2-2", 1, 1, true},
-    {"1-1 2-2", 1, 2, false}, {"2.1-2", 3, 2, true}, {"", -1, -1, false},
+      {"2-2", 2, 2, true},      {"2-2", -1, 2, true},  {"2-2", -1, -1, true},
+      {"2-2", 1, 2, false},     {"2-2", 2, -1, true},  {"1-1 2-2", 1, 1, true},
+      {"1-1 2-2", 1, 2, false}, {"2.1-2", 3, 2, true}, {"", -1, -1, false},
   };
   for (const auto& c : cases)
   {
@@ -248,10 +235,17 @@ TEST(ChannelIONames, BusNamesByDirectionCountAndIndex)
     int busIdx, nBuses;
     const char* name;
   } cases[] = {
-    {kInput, 0, 1, "Input"},    {kInput, 5, 1, "Input"},      {kInput, 0, 2, "Main"},
-    {kInput, 1, 2, "Aux"},      {kInput, 0, 3, "Input 0"},    {kInput, 2, 3, "Input 2"},
-    {kInput, -7, 0, "Input -7"}, {kOutput, 0, 1, "Output"},   {kOutput, 0, 2, "Output 0"},
-    {kOutput, 1, 2, "Output 1"}, {kOutput, 2147483647, 3, "Output 2147483647"},
+      {kInput, 0, 1, "Input"},
+      {kInput, 5, 1, "Input"},
+      {kInput, 0, 2, "Main"},
+      {kInput, 1, 2, "Aux"},
+      {kInput, 0, 3, "Input 0"},
+      {kInput, 2, 3, "Input 2"},
+      {kInput, -7, 0, "Input -7"},
+      {kOutput, 0, 1, "Output"},
+      {kOutput, 0, 2, "Output 0"},
+      {kOutput, 1, 2, "Output 1"},
+      {kOutput, 2147483647, 3, "Output 2147483647"},
   };
   const IPlugProcessor processor = MakeProcessor("2-2");
   for (const auto& c : cases)
@@ -271,18 +265,17 @@ TEST(ChannelIONames, ChannelLabelsAreFormattedCutAndNeverTrustTheFormat)
     bool zeroBased;
     const char* label;
   } cases[] = {
-    {"In %i", 1, false, "In 2"},
-    {"In %i", 1, true, "In 1"},
-    {"Ch %02d of 2", 0, false, "Ch 01 of 2"},
-    {"100%% %d", 0, true, "100% 0"},
-    {"no number", 1, false, "no number"},
-    {"0123456789012345678901234567890123456789 %d", 0, false,
-     "01234567890123456789012345678901"},
-    // Anything but a single int conversion is kept as literal text.
-    {"%s%s%n", 0, false, "%s%s%n"},
-    {"%d %d", 0, false, "%d %d"},
-    {"%ld", 0, false, "%ld"},
-    {"%999999d", 0, false, "%999999d"},
+      {"In %i", 1, false, "In 2"},
+      {"In %i", 1, true, "In 1"},
+      {"Ch %02d of 2", 0, false, "Ch 01 of 2"},
+      {"100%% %d", 0, true, "100% 0"},
+      {"no number", 1, false, "no number"},
+      {"0123456789012345678901234567890123456789 %d", 0, false, "01234567890123456789012345678901"},
+      // Anything but a single int conversion is kept as literal text.
+      {"%s%s%n", 0, false, "%s%s%n"},
+      {"%d %d", 0, false, "%d %d"},
+      {"%ld", 0, false, "%ld"},
+      {"%999999d", 0, false, "%999999d"},
   };
   IPlugProcessor processor = MakeProcessor("2-2");
   for (const auto& c : cases)
@@ -303,8 +296,7 @@ TEST(ChannelIONames, TextsDoNotDependOnTheLocale)
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
   {
     const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
-    if (require && std::strcmp(require, "1") == 0)
-      FAIL() << "locale de_DE.UTF-8 is not installed";
+    if (require && std::strcmp(require, "1") == 0) FAIL() << "locale de_DE.UTF-8 is not installed";
     GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   }
   IPlugProcessor processor = MakeProcessor("1.1.1-2 64.64.64.8-2");

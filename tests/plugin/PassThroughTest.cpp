@@ -50,8 +50,7 @@ int Sum(const std::vector<int>& blocks)
   return total;
 }
 
-template <typename T>
-void CheckDelay(int latency, const std::vector<int>& blocks, bool inPlace)
+template <typename T> void CheckDelay(int latency, const std::vector<int>& blocks, bool inPlace)
 {
   SCOPED_TRACE(PrecisionName<T>() + " latency " + std::to_string(latency) +
                (inPlace ? " in place" : ""));

@@ -19,7 +19,7 @@ public:
   };
 
   explicit RecordingProcessor(const char* channelIO, int latency = 0)
-    : IPlugProcessor(MakeConfig(channelIO, latency))
+      : IPlugProcessor(MakeConfig(channelIO, latency))
   {
   }
 
@@ -60,12 +60,11 @@ public:
 };
 
 // Host-owned channel buffers of one sample type.
-template <typename T>
-class HostBuffers
+template <typename T> class HostBuffers
 {
 public:
   HostBuffers(int nChans, int nFrames, double offset = 0.0)
-    : mData(static_cast<size_t>(nChans), std::vector<T>(static_cast<size_t>(nFrames)))
+      : mData(static_cast<size_t>(nChans), std::vector<T>(static_cast<size_t>(nFrames)))
   {
     for (int c = 0; c < nChans; ++c)
       for (int s = 0; s < nFrames; ++s)
@@ -94,20 +93,17 @@ void Attach(IPlugProcessor& processor, ERoute direction, int idx, int n, T** ptr
     processor.AttachBuffers(direction, idx, n, ptrs, nFrames);
 }
 
-template <typename T>
-void Process(IPlugProcessor& processor, int nFrames)
+template <typename T> void Process(IPlugProcessor& processor, int nFrames)
 {
   processor.ProcessBuffers(T(0), nFrames);
 }
 
-template <typename T>
-void PassThrough(IPlugProcessor& processor, int nFrames)
+template <typename T> void PassThrough(IPlugProcessor& processor, int nFrames)
 {
   processor.PassThroughBuffers(T(0), nFrames);
 }
 
-template <typename T>
-std::string PrecisionName()
+template <typename T> std::string PrecisionName()
 {
   return std::is_same_v<T, double> ? "double" : "float";
 }

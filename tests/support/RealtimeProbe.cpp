@@ -22,14 +22,12 @@ thread_local RealtimeCounts tCounts;
 
 void CountAllocation()
 {
-  if (tCounting)
-    ++tCounts.allocations;
+  if (tCounting) ++tCounts.allocations;
 }
 
 void CountDeallocation(void* memory)
 {
-  if (tCounting && memory)
-    ++tCounts.deallocations;
+  if (tCounting && memory) ++tCounts.deallocations;
 }
 
 void* AllocateOrThrow(std::size_t size, std::size_t alignment)
@@ -40,8 +38,7 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment)
     memory = std::malloc(size ? size : 1);
   else if (posix_memalign(&memory, alignment, size ? size : 1) != 0)
     memory = nullptr;
-  if (!memory)
-    throw std::bad_alloc();
+  if (!memory) throw std::bad_alloc();
   return memory;
 }
 
@@ -70,7 +67,10 @@ RealtimeProbe::RealtimeProbe()
   tCounting = true;
 }
 
-RealtimeProbe::~RealtimeProbe() { tCounting = false; }
+RealtimeProbe::~RealtimeProbe()
+{
+  tCounting = false;
+}
 
 RealtimeCounts RealtimeProbe::Stop()
 {
@@ -90,8 +90,14 @@ bool RealtimeProbe::MallocAndLocksCounted()
 // The malloc counts below include the ones operator new makes; operator new is counted once
 // itself, so while a probe is open one new costs two counts. Only zero matters.
 constexpr std::size_t kDefaultAlign = alignof(std::max_align_t);
-void* operator new(std::size_t size) { return AllocateOrThrow(size, kDefaultAlign); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size, kDefaultAlign); }
+void* operator new(std::size_t size)
+{
+  return AllocateOrThrow(size, kDefaultAlign);
+}
+void* operator new[](std::size_t size)
+{
+  return AllocateOrThrow(size, kDefaultAlign);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
   return AllocateOrNull(size, kDefaultAlign);
@@ -116,18 +122,54 @@ void* operator new[](std::size_t size, std::align_val_t align, const std::nothro
 {
   return AllocateOrNull(size, static_cast<std::size_t>(align));
 }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+  Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+  Release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+  Release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+  Release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+  Release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+  Release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+  Release(p);
+}
 
 #if !defined(BRACKLE_PROBE_SANITIZED)
 // glibc's own entry points, so the replacements need no dlsym (which itself allocates).
@@ -159,8 +201,7 @@ extern "C"
   void* reallocarray(void* memory, std::size_t n, std::size_t size)
   {
     CountAllocation();
-    if (size && n > static_cast<std::size_t>(-1) / size)
-      return nullptr;
+    if (size && n > static_cast<std::size_t>(-1) / size) return nullptr;
     return __libc_realloc(memory, n * size);
   }
   void* memalign(std::size_t alignment, std::size_t size)
@@ -176,11 +217,9 @@ extern "C"
   int posix_memalign(void** out, std::size_t alignment, std::size_t size)
   {
     CountAllocation();
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
-      return 22; // EINVAL
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return 22; // EINVAL
     void* memory = __libc_memalign(alignment, size);
-    if (!memory)
-      return 12; // ENOMEM
+    if (!memory) return 12; // ENOMEM
     *out = memory;
     return 0;
   }
@@ -203,8 +242,7 @@ extern "C"
 
 namespace
 {
-template <typename F>
-F NextSymbol(const char* name)
+template <typename F> F NextSymbol(const char* name)
 {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -220,8 +258,7 @@ const RwLockFn gWrLock = NextSymbol<RwLockFn>("pthread_rwlock_wrlock");
 
 void CountLock()
 {
-  if (tCounting)
-    ++tCounts.locks;
+  if (tCounting) ++tCounts.locks;
 }
 } // namespace
 

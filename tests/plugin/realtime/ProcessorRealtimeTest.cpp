@@ -40,11 +40,10 @@ public:
   }
 };
 
-template <typename T>
-struct StereoBuffers
+template <typename T> struct StereoBuffers
 {
   StereoBuffers(int nFrames, T value)
-    : left(static_cast<size_t>(nFrames), value), right(static_cast<size_t>(nFrames), -value)
+      : left(static_cast<size_t>(nFrames), value), right(static_cast<size_t>(nFrames), -value)
   {
   }
   std::vector<T> left;
