@@ -46,11 +46,12 @@ protected:
 
   // Runs the renderer with `args` (already quoted where needed) and an optional
   // environment prefix.
-  Result Render(const std::string& args, const std::string& env = "")
+  Result Render(const std::string& args, const std::string& env = "", bool namePlugin = true)
   {
     const std::string out = mDir + "/stdout", err = mDir + "/stderr";
-    const std::string command = env + " '" BRACKLE_RENDER "' --plugin '" BRACKLE_BUNDLE "' " +
-                                args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const std::string plugin = namePlugin ? " --plugin '" BRACKLE_BUNDLE "' " : " ";
+    const std::string command = env + " '" BRACKLE_RENDER "'" + plugin + args + " >'" + out +
+                                "' 2>'" + err + "' </dev/null";
     const int status = std::system(command.c_str());
     Result run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -91,6 +92,15 @@ TEST_F(RenderCli, DemoRendersAnAudibleStereoFileAndPrintsPeaks)
   EXPECT_EQ(out.sampleRate, 48000.0);
   EXPECT_GT(Peak(out), 0.1);
   EXPECT_TRUE(run.err.empty()) << "progress shown without a terminal: " << run.err;
+}
+
+TEST_F(RenderCli, FindsTheBundleNextToTheBuildAndShowsProgressOnRequest)
+{
+  const Result run = Render("--seconds 0.5 --progress --out '" + Path("default.wav") + "'", "",
+                            /*namePlugin=*/false);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("100%"), std::string::npos) << run.err;
+  EXPECT_EQ(Read("default.wav").Frames(), 24000);
 }
 
 TEST_F(RenderCli, BypassWritesTheInputUnchanged)
