@@ -1,7 +1,6 @@
 #include "PresetFiles.h"
 
 #include <bit>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -91,7 +90,7 @@ bool ReadFile(const char* path, IByteChunk& contents)
     const size_t n = std::fread(buffer, 1, sizeof(buffer), file);
     if (n == 0)
       break;
-    if (static_cast<long long>(contents.Size()) + static_cast<long long>(n) > INT_MAX)
+    if (static_cast<long long>(contents.Size()) + static_cast<long long>(n) > kMaxFileSize)
       ok = false;
     else
       contents.PutBytes(buffer, static_cast<int>(n));

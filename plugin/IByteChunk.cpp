@@ -1,14 +1,18 @@
 #include "IByteChunk.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
+// Capacity stays a multiple of kGrowth but at least doubles, so that appending in small
+// pieces costs linear time rather than one reallocation per step.
 void IByteChunk::Reserve(size_t bytes)
 {
   if (bytes <= mBytes.capacity())
     return;
   const size_t growth = kGrowth;
-  mBytes.reserve((bytes + growth - 1) / growth * growth);
+  const size_t wanted = std::max(bytes, 2 * mBytes.capacity());
+  mBytes.reserve((wanted + growth - 1) / growth * growth);
 }
 
 int IByteChunk::PutBytes(const void* data, int n)

@@ -53,6 +53,9 @@ int GetFloat(const IByteChunk& chunk, int pos, float& value);
 // The name field at pos, up to its first zero; -1 when the field is not all inside.
 int GetName(const IByteChunk& chunk, int pos, char (&name)[kNameSize + 1]);
 
+// Larger files are not preset files; refusing them keeps a stray path (a device, a huge
+// file) from filling memory.
+constexpr int kMaxFileSize = 64 << 20;
 bool ReadFile(const char* path, IByteChunk& contents);
 bool WriteFile(const char* path, const IByteChunk& contents);
 } // namespace fxfile

@@ -374,6 +374,8 @@ TEST(FxFile, FilesOnDisk)
   EXPECT_FALSE(plug.LoadBankFromFXB(nullptr));
   EXPECT_FALSE(plug.SaveBankAsFXB("/nonexistent-folder/bank.fxb"));
   EXPECT_FALSE(plug.LoadPresetFromFXP("/nonexistent-folder/program.fxp"));
+  EXPECT_FALSE(plug.LoadBankFromFXB(std::filesystem::temp_directory_path().c_str()));
+  EXPECT_FALSE(plug.LoadPresetFromFXP("/dev/zero")); // endless: refused at the size limit
 
   const auto program = TempPath("program.fxp");
   const auto bank = TempPath("bank.fxb");
