@@ -174,3 +174,42 @@ TEST(BrackleProcess, SingleAndDoublePrecisionBlocksAgree)
   EXPECT_TRUE(changed) << "the effect left the signal untouched";
   EXPECT_GT(energy, 1.0) << "the effect's output is silent";
 }
+
+TEST(SidechainProcess, AuxInputConnectsOnlyWhileItsBusIsActive)
+{
+  TestPlugOptions options;
+  options.channelIO = "2.2-2";
+  Owned<RecordingPlug> plug(new RecordingPlug(options));
+  ASSERT_EQ(plug->initialize(nullptr), kResultOk);
+  ActivateDefaultBuses(plug.ptr);
+  ASSERT_EQ(plug->getBusCount(kAudio, BusDirections::kInput), 2);
+  BusInfo aux{};
+  ASSERT_EQ(plug->getBusInfo(kAudio, BusDirections::kInput, 1, aux), kResultOk);
+  EXPECT_EQ(aux.busType, kAux);
+  EXPECT_EQ(aux.flags, 0u);
+  ProcessSetup setup = MakeSetup(48000.0, 64);
+  ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
+
+  TestBlock<float> main(64);
+  TestBlock<float> side(64);
+  AudioBusBuffers inputs[2] = {main.inBus, side.inBus};
+  main.data.inputs = inputs;
+  main.data.numInputs = 2;
+
+  plug->process(main.data);
+  EXPECT_FALSE(plug->GetSidechainActive());
+  EXPECT_FALSE(plug->IsChannelConnected(ERoute::kInput, 2));
+
+  plug->activateBus(kAudio, BusDirections::kInput, 1, true);
+  plug->process(main.data);
+  EXPECT_TRUE(plug->GetSidechainActive());
+  EXPECT_TRUE(plug->IsChannelConnected(ERoute::kInput, 2));
+  EXPECT_TRUE(plug->IsChannelConnected(ERoute::kInput, 3));
+
+  plug->activateBus(kAudio, BusDirections::kInput, 1, false);
+  plug->process(main.data);
+  EXPECT_FALSE(plug->GetSidechainActive());
+  EXPECT_FALSE(plug->IsChannelConnected(ERoute::kInput, 2));
+  EXPECT_TRUE(plug->IsChannelConnected(ERoute::kInput, 1));
+  plug->terminate();
+}
