@@ -8,8 +8,7 @@
 // pieces costs linear time rather than one reallocation per step.
 void IByteChunk::Reserve(size_t bytes)
 {
-  if (bytes <= mBytes.capacity())
-    return;
+  if (bytes <= mBytes.capacity()) return;
   const size_t growth = kGrowth;
   const size_t wanted = std::max(bytes, 2 * mBytes.capacity());
   mBytes.reserve((wanted + growth - 1) / growth * growth);
@@ -17,10 +16,8 @@ void IByteChunk::Reserve(size_t bytes)
 
 int IByteChunk::PutBytes(const void* data, int n)
 {
-  if (n <= 0 || !data)
-    return Size();
-  if (static_cast<int64_t>(Size()) + n > INT_MAX)
-    return Size();
+  if (n <= 0 || !data) return Size();
+  if (static_cast<int64_t>(Size()) + n > INT_MAX) return Size();
   Reserve(mBytes.size() + static_cast<size_t>(n));
   const auto* bytes = static_cast<const uint8_t*>(data);
   mBytes.insert(mBytes.end(), bytes, bytes + n);
@@ -40,10 +37,8 @@ int IByteChunk::PutStr(const char* text)
 
 int IByteChunk::GetBytes(void* dest, int n, int pos) const
 {
-  if (pos < 0 || n < 0 || static_cast<int64_t>(pos) + n > Size())
-    return -1;
-  if (n > 0)
-    std::memcpy(dest, mBytes.data() + pos, static_cast<size_t>(n));
+  if (pos < 0 || n < 0 || static_cast<int64_t>(pos) + n > Size()) return -1;
+  if (n > 0) std::memcpy(dest, mBytes.data() + pos, static_cast<size_t>(n));
   return pos + n;
 }
 
@@ -51,15 +46,13 @@ int IByteChunk::GetStr(TextBuffer& str, int pos) const
 {
   int32_t length = 0;
   const int textPos = Get(&length, pos);
-  if (textPos < 0)
-    return -1;
+  if (textPos < 0) return -1;
   if (length <= 0)
   {
     str.Clear();
     return textPos;
   }
-  if (static_cast<int64_t>(textPos) + length > Size())
-    return -1;
+  if (static_cast<int64_t>(textPos) + length > Size()) return -1;
   const char* text = reinterpret_cast<const char*>(mBytes.data() + textPos);
   str.Set(std::string(text, strnlen(text, static_cast<size_t>(length))).c_str());
   return textPos + length;
@@ -67,8 +60,7 @@ int IByteChunk::GetStr(TextBuffer& str, int pos) const
 
 void IByteChunk::SetSize(int n)
 {
-  if (n < 0)
-    n = 0;
+  if (n < 0) n = 0;
   Reserve(static_cast<size_t>(n));
   mBytes.resize(static_cast<size_t>(n));
 }
@@ -84,16 +76,12 @@ void IByteChunk::InitChunkWithVersion(IByteChunk& chunk)
 
 int IByteChunk::GetVersionFromChunk(const IByteChunk& chunk, int pos, int* version)
 {
-  if (pos < 0)
-    return -1;
+  if (pos < 0) return -1;
   int32_t magic = 0;
-  if (chunk.Get(&magic, pos) < 0 || magic != kVersionMagic)
-    return pos;
+  if (chunk.Get(&magic, pos) < 0 || magic != kVersionMagic) return pos;
   int32_t stored = 0;
   const int next = chunk.Get(&stored, pos + 4);
-  if (next < 0)
-    return -1;
-  if (version)
-    *version = stored;
+  if (next < 0) return -1;
+  if (version) *version = stored;
   return next;
 }

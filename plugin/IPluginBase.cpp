@@ -11,8 +11,7 @@ IPluginBase::IPluginBase(int nParams, int nPresets) : WebViewEditorDelegate(nPar
 
 int IPluginBase::UnpackVersion(int packed, bool decimal)
 {
-  if (!decimal)
-    return packed;
+  if (!decimal) return packed;
   const int major = (packed >> 16) & 0xFFFF;
   const int minor = (packed >> 8) & 0xFF;
   const int patch = packed & 0xFF;
@@ -24,24 +23,38 @@ void IPluginBase::VersionText(int packed, TextBuffer& str)
   str.SetFormatted(32, "v%d.%d.%d", (packed >> 16) & 0xFFFF, (packed >> 8) & 0xFF, packed & 0xFF);
 }
 
-int IPluginBase::GetPluginVersion(bool decimal) const { return UnpackVersion(mVersion, decimal); }
+int IPluginBase::GetPluginVersion(bool decimal) const
+{
+  return UnpackVersion(mVersion, decimal);
+}
 
-void IPluginBase::GetPluginVersionStr(TextBuffer& str) const { VersionText(mVersion, str); }
+void IPluginBase::GetPluginVersionStr(TextBuffer& str) const
+{
+  VersionText(mVersion, str);
+}
 
-int IPluginBase::GetHostVersion(bool decimal) const { return UnpackVersion(mHostVersion, decimal); }
+int IPluginBase::GetHostVersion(bool decimal) const
+{
+  return UnpackVersion(mHostVersion, decimal);
+}
 
-void IPluginBase::GetHostVersionStr(TextBuffer& str) const { VersionText(mHostVersion, str); }
+void IPluginBase::GetHostVersionStr(TextBuffer& str) const
+{
+  VersionText(mHostVersion, str);
+}
 
 const char* IPluginBase::APIName(int api)
 {
   static const char* const names[] = {"VST2", "VST3", "AU",  "AUv3", "AAX",
                                       "APP",  "WAM",  "WEB", "CLAP"};
-  if (api < 0 || api >= static_cast<int>(sizeof(names) / sizeof(names[0])))
-    return "";
+  if (api < 0 || api >= static_cast<int>(sizeof(names) / sizeof(names[0]))) return "";
   return names[api];
 }
 
-const char* IPluginBase::GetAPIStr() const { return APIName(mAPI); }
+const char* IPluginBase::GetAPIStr() const
+{
+  return APIName(mAPI);
+}
 
 const char* IPluginBase::GetArchStr() const
 {
@@ -71,10 +84,8 @@ void IPluginBase::InitParamRange(int startIdx, int endIdx, int countStart, const
   for (int i = startIdx; i <= endIdx; ++i)
   {
     IParam* param = GetParam(i);
-    if (!param)
-      continue;
-    name.SetFormatted(-1, nameFmtStr ? nameFmtStr : "",
-                      countStart + (i - startIdx));
+    if (!param) continue;
+    name.SetFormatted(-1, nameFmtStr ? nameFmtStr : "", countStart + (i - startIdx));
     param->InitDouble(name.Get(), defaultVal, minVal, maxVal, step, label, flags, group, shape,
                       unit, displayFunc);
   }
@@ -88,8 +99,7 @@ void IPluginBase::CloneParamRange(int cloneStartIdx, int cloneEndIdx, int startI
   {
     const IParam* source = GetParam(i);
     IParam* dest = GetParam(startIdx + (i - cloneStartIdx));
-    if (!source || !dest || source == dest)
-      continue;
+    if (!source || !dest || source == dest) continue;
     dest->Init(*source, searchStr, replaceStr, newGroup);
     dest->Set(source->Value());
   }
@@ -101,8 +111,7 @@ void IPluginBase::CopyParamValues(int startSrcIdx, int startDestIdx, int nToCopy
   {
     const IParam* source = GetParam(startSrcIdx + k);
     IParam* dest = GetParam(startDestIdx + k);
-    if (source && dest)
-      dest->Set(source->Value());
+    if (source && dest) dest->Set(source->Value());
   }
 }
 
@@ -132,8 +141,7 @@ void IPluginBase::CopyParamValues(const char* inGroup, const char* outGroup)
 void IPluginBase::ForParamInRange(int startIdx, int endIdx, const ParamFunc& func)
 {
   for (int i = startIdx; i <= endIdx; ++i)
-    if (IParam* param = GetParam(i))
-      func(i, *param);
+    if (IParam* param = GetParam(i)) func(i, *param);
 }
 
 void IPluginBase::ForParamInGroup(const char* group, const ParamFunc& func)
@@ -143,7 +151,10 @@ void IPluginBase::ForParamInGroup(const char* group, const ParamFunc& func)
       func(i, *mParamList[static_cast<size_t>(i)]);
 }
 
-void IPluginBase::DefaultParamValues() { DefaultParamValues(0, NParams() - 1); }
+void IPluginBase::DefaultParamValues()
+{
+  DefaultParamValues(0, NParams() - 1);
+}
 
 void IPluginBase::DefaultParamValues(int startIdx, int endIdx)
 {
@@ -164,11 +175,17 @@ void Randomise(int, IParam& param)
 }
 } // namespace
 
-void IPluginBase::RandomiseParamValues() { RandomiseParamValues(0, NParams() - 1); }
+void IPluginBase::RandomiseParamValues()
+{
+  RandomiseParamValues(0, NParams() - 1);
+}
 
 void IPluginBase::RandomiseParamValues(int startIdx, int endIdx)
 {
   ForParamInRange(startIdx, endIdx, Randomise);
 }
 
-void IPluginBase::RandomiseParamValues(const char* group) { ForParamInGroup(group, Randomise); }
+void IPluginBase::RandomiseParamValues(const char* group)
+{
+  ForParamInGroup(group, Randomise);
+}

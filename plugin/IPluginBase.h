@@ -49,9 +49,8 @@ public:
                       const char* label = "", int flags = 0, const char* group = "",
                       const Shape& shape = ShapeLinear{}, EParamUnit unit = kUnitCustom,
                       DisplayFunc displayFunc = nullptr);
-  void CloneParamRange(int cloneStartIdx, int cloneEndIdx, int startIdx,
-                       const char* searchStr = "", const char* replaceStr = "",
-                       const char* newGroup = "");
+  void CloneParamRange(int cloneStartIdx, int cloneEndIdx, int startIdx, const char* searchStr = "",
+                       const char* replaceStr = "", const char* newGroup = "");
   void CopyParamValues(int startSrcIdx, int startDestIdx, int nToCopy);
   // Pairs the parameters of both groups in index order; a shorter outGroup takes only as
   // many values as it has parameters.

@@ -14,8 +14,7 @@ struct IPreset
   void SetName(const char* name)
   {
     std::memset(mName, 0, sizeof(mName));
-    if (name)
-      std::strncpy(mName, name, kMaxPresetNameLength);
+    if (name) std::strncpy(mName, name, kMaxPresetNameLength);
   }
 
   bool mInitialized = false;

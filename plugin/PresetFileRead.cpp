@@ -24,7 +24,10 @@ bool HasI32(const IByteChunk& file, int pos, int32_t expected)
   return GetI32(file, pos, value) >= 0 && value == expected;
 }
 
-int64_t ProgramRecordSize(int nParams) { return kProgramHeaderSize + 4 * int64_t{nParams}; }
+int64_t ProgramRecordSize(int nParams)
+{
+  return kProgramHeaderSize + 4 * int64_t{nParams};
+}
 
 // The nParams normalised values after the program header at recordPos, or false when the
 // file ends before the last of them.
@@ -35,8 +38,7 @@ bool ReadValues(const IByteChunk& file, int recordPos, int nParams, std::vector<
   for (float& value : values)
   {
     pos = GetFloat(file, pos, value);
-    if (pos < 0)
-      return false;
+    if (pos < 0) return false;
   }
   return true;
 }
@@ -74,16 +76,14 @@ void IPluginBase::ApplyNormalizedValues(const std::vector<float>& values)
 bool IPluginBase::LoadPresetFromFXP(const char* path)
 {
   IByteChunk file;
-  if (!ReadFile(path, file))
-    return false;
+  if (!ReadFile(path, file)) return false;
   return LoadPresetFromFXPChunk(file);
 }
 
 bool IPluginBase::LoadBankFromFXB(const char* path)
 {
   IByteChunk file;
-  if (!ReadFile(path, file))
-    return false;
+  if (!ReadFile(path, file)) return false;
   return LoadBankFromFXBChunk(file);
 }
 
@@ -99,16 +99,14 @@ bool IPluginBase::LoadPresetFromFXPChunk(const IByteChunk& file)
   if (form == kProgramParams)
   {
     std::vector<float> values;
-    if (!ReadValues(file, 0, NParams(), values))
-      return false;
+    if (!ReadValues(file, 0, NParams(), values)) return false;
     ApplyNormalizedValues(values);
     ModifyCurrentPreset(name);
   }
   else if (form == kProgramChunk && DoesStateChunks())
   {
     const int statePos = IByteChunk::GetVersionFromChunk(file, kProgramChunkHeaderSize);
-    if (statePos < 0)
-      return false;
+    if (statePos < 0) return false;
     const Snapshot before = TakeSnapshot();
     if (UnserializeState(file, statePos) < 0)
     {
@@ -119,8 +117,7 @@ bool IPluginBase::LoadPresetFromFXPChunk(const IByteChunk& file)
     {
       preset->mChunk.Clear();
       SerializeState(preset->mChunk);
-      if (name[0])
-        preset->SetName(name);
+      if (name[0]) preset->SetName(name);
     }
   }
   else
@@ -138,14 +135,11 @@ bool IPluginBase::LoadBankFromFXBChunk(const IByteChunk& file)
       GetU32(file, kFxMagicOffset, form) < 0 || !HasI32(file, kFxIDOffset, mUniqueID))
     return false;
 
-  if (form == kBankParams)
-    return LoadParamBank(file);
-  if (form != kBankChunk || !DoesStateChunks())
-    return false;
+  if (form == kBankParams) return LoadParamBank(file);
+  if (form != kBankChunk || !DoesStateChunks()) return false;
 
   const int listPos = IByteChunk::GetVersionFromChunk(file, kBankChunkHeaderSize);
-  if (listPos < 0)
-    return false;
+  if (listPos < 0) return false;
   const Snapshot before = TakeSnapshot();
   if (UnserializePresets(file, listPos) < 0)
   {
@@ -167,8 +161,7 @@ bool IPluginBase::LoadParamBank(const IByteChunk& file)
   {
     const int nParams = NParams();
     const int64_t recordSize = ProgramRecordSize(nParams);
-    if (kBankHeaderSize + nPrograms * recordSize > file.Size())
-      return false;
+    if (kBankHeaderSize + nPrograms * recordSize > file.Size()) return false;
     for (int k = 0; k < nPrograms; ++k)
     {
       const int record = static_cast<int>(kBankHeaderSize + k * recordSize);
@@ -188,15 +181,13 @@ bool IPluginBase::LoadParamBank(const IByteChunk& file)
       GetName(file, record + kNameOffset, name);
       ReadValues(file, record, nParams, values);
       // A slot whose own chunk is damaged cannot be restored; it still takes the program.
-      if (!RestorePreset(k))
-        mCurrentPresetIdx = k;
+      if (!RestorePreset(k)) mCurrentPresetIdx = k;
       ApplyNormalizedValues(values);
       IPreset& preset = *mPresets[static_cast<size_t>(k)];
       preset.mInitialized = true;
       preset.mChunk.Clear();
       SerializeState(preset.mChunk);
-      if (name[0])
-        preset.SetName(name);
+      if (name[0]) preset.SetName(name);
     }
   }
 

@@ -85,8 +85,7 @@ void IPluginBase::MakeBankFXB(IByteChunk& file) const
 
 bool IPluginBase::SavePresetAsFXP(const char* path) const
 {
-  if (!path || !*path)
-    return false;
+  if (!path || !*path) return false;
   IByteChunk file;
   MakePresetFXP(file);
   return WriteFile(path, file);
@@ -94,8 +93,7 @@ bool IPluginBase::SavePresetAsFXP(const char* path) const
 
 bool IPluginBase::SaveBankAsFXB(const char* path) const
 {
-  if (!path || !*path)
-    return false;
+  if (!path || !*path) return false;
   IByteChunk file;
   MakeBankFXB(file);
   return WriteFile(path, file);

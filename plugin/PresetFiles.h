@@ -39,7 +39,10 @@ constexpr int kCurrentProgramOffset = 28;
 constexpr int kNameOffset = 28;
 
 void PutU32(IByteChunk& chunk, uint32_t value);
-inline void PutI32(IByteChunk& chunk, int32_t value) { PutU32(chunk, static_cast<uint32_t>(value)); }
+inline void PutI32(IByteChunk& chunk, int32_t value)
+{
+  PutU32(chunk, static_cast<uint32_t>(value));
+}
 void PutFloat(IByteChunk& chunk, float value);
 // name cut to kMaxNameLength bytes, zero-padded to kNameSize.
 void PutName(IByteChunk& chunk, const char* name);

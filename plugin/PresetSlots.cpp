@@ -23,8 +23,7 @@ bool TakesIntArgument(const IParam& param)
 IPreset* IPluginBase::FirstUninitializedPreset()
 {
   for (auto& preset : mPresets)
-    if (!preset->mInitialized)
-      return preset.get();
+    if (!preset->mInitialized) return preset.get();
   return nullptr;
 }
 
@@ -33,14 +32,19 @@ IPreset* IPluginBase::CurrentPreset()
   return const_cast<IPreset*>(std::as_const(*this).CurrentPreset());
 }
 
-const IPreset* IPluginBase::CurrentPreset() const { return GetPreset(mCurrentPresetIdx); }
+const IPreset* IPluginBase::CurrentPreset() const
+{
+  return GetPreset(mCurrentPresetIdx);
+}
 
-const char* IPluginBase::CurrentPresetName() const { return GetPresetName(mCurrentPresetIdx); }
+const char* IPluginBase::CurrentPresetName() const
+{
+  return GetPresetName(mCurrentPresetIdx);
+}
 
 const IPreset* IPluginBase::GetPreset(int idx) const
 {
-  if (idx < 0 || idx >= NPresets())
-    return nullptr;
+  if (idx < 0 || idx >= NPresets()) return nullptr;
   return mPresets[static_cast<size_t>(idx)].get();
 }
 
@@ -49,21 +53,22 @@ void IPluginBase::MakeDefaultPreset(const char* name, int nPresets)
   for (int i = 0; i < nPresets; ++i)
   {
     IPreset* preset = FirstUninitializedPreset();
-    if (!preset)
-      return;
+    if (!preset) return;
     preset->mInitialized = true;
     preset->SetName(name ? name : "Empty");
     SerializeState(preset->mChunk);
   }
 }
 
-void IPluginBase::EnsureDefaultPreset() { MakeDefaultPreset("Empty", NPresets()); }
+void IPluginBase::EnsureDefaultPreset()
+{
+  MakeDefaultPreset("Empty", NPresets());
+}
 
 void IPluginBase::MakePreset(const char* name, ...)
 {
   IPreset* preset = FirstUninitializedPreset();
-  if (!preset)
-    return;
+  if (!preset) return;
   preset->mInitialized = true;
   preset->SetName(name);
   va_list args;
@@ -71,7 +76,7 @@ void IPluginBase::MakePreset(const char* name, ...)
   for (const auto& param : mParamList)
   {
     const double value =
-      TakesIntArgument(*param) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+        TakesIntArgument(*param) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
     preset->mChunk.Put(&value);
   }
   va_end(args);
@@ -80,8 +85,7 @@ void IPluginBase::MakePreset(const char* name, ...)
 void IPluginBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, ...)
 {
   IPreset* preset = FirstUninitializedPreset();
-  if (!preset)
-    return;
+  if (!preset) return;
   preset->mInitialized = true;
   preset->SetName(name);
   std::vector<double> values(mParamList.size(), kUnusedParamValue);
@@ -91,16 +95,14 @@ void IPluginBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, 
   {
     const int paramIdx = va_arg(args, int);
     const IParam* param = GetParam(paramIdx);
-    if (!param)
-      break;
+    if (!param) break;
     values[static_cast<size_t>(paramIdx)] =
-      TakesIntArgument(*param) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+        TakesIntArgument(*param) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
   }
   va_end(args);
   for (size_t i = 0; i < values.size(); ++i)
   {
-    if (values[i] == kUnusedParamValue)
-      values[i] = mParamList[i]->Value();
+    if (values[i] == kUnusedParamValue) values[i] = mParamList[i]->Value();
     preset->mChunk.Put(&values[i]);
   }
 }
@@ -108,8 +110,7 @@ void IPluginBase::MakePresetFromNamedParams(const char* name, int nParamsNamed, 
 void IPluginBase::MakePresetFromChunk(const char* name, const IByteChunk& chunk)
 {
   IPreset* preset = FirstUninitializedPreset();
-  if (!preset)
-    return;
+  if (!preset) return;
   preset->mInitialized = true;
   preset->SetName(name);
   preset->mChunk.PutChunk(chunk);
@@ -117,8 +118,7 @@ void IPluginBase::MakePresetFromChunk(const char* name, const IByteChunk& chunk)
 
 void IPluginBase::MakePresetFromBlob(const char* name, const char* blob, int sizeOfChunk)
 {
-  if (sizeOfChunk < 0)
-    return;
+  if (sizeOfChunk < 0) return;
   const std::string_view text = blob ? std::string_view(blob) : std::string_view();
   IByteChunk chunk;
   chunk.SetSize(sizeOfChunk);
@@ -133,26 +133,24 @@ void IPluginBase::PruneUninitializedPresets()
 
 bool IPluginBase::RestorePreset(int idx)
 {
-  if (idx < 0 || idx >= NPresets())
-    return false;
+  if (idx < 0 || idx >= NPresets()) return false;
   IPreset& preset = *mPresets[static_cast<size_t>(idx)];
   if (preset.mInitialized)
   {
-    if (UnserializeState(preset.mChunk, 0) <= 0)
-      return false;
+    if (UnserializeState(preset.mChunk, 0) <= 0) return false;
   }
   else
   {
     preset.mInitialized = true;
-    const auto userPresets = std::count_if(mPresets.begin(), mPresets.end(), [](const auto& p)
-                                           { return std::strstr(p->mName, "user preset"); });
+    const auto userPresets =
+        std::count_if(mPresets.begin(), mPresets.end(),
+                      [](const auto& p) { return std::strstr(p->mName, "user preset"); });
     TextBuffer name;
     name.SetFormatted(kMaxPresetNameLength, "%s %d", "user preset",
                       static_cast<int>(userPresets) + 1);
     preset.SetName(name.Get());
     preset.mChunk.Clear();
-    if (!SerializeState(preset.mChunk))
-      return false;
+    if (!SerializeState(preset.mChunk)) return false;
   }
   mCurrentPresetIdx = idx;
   OnPresetsModified();
@@ -162,11 +160,9 @@ bool IPluginBase::RestorePreset(int idx)
 
 bool IPluginBase::RestorePreset(const char* name)
 {
-  if (!name || !*name)
-    return false;
+  if (!name || !*name) return false;
   for (int i = 0; i < NPresets(); ++i)
-    if (std::strcmp(mPresets[static_cast<size_t>(i)]->mName, name) == 0)
-      return RestorePreset(i);
+    if (std::strcmp(mPresets[static_cast<size_t>(i)]->mName, name) == 0) return RestorePreset(i);
   return false;
 }
 
@@ -179,10 +175,8 @@ const char* IPluginBase::GetPresetName(int idx) const
 void IPluginBase::ModifyCurrentPreset(const char* name)
 {
   IPreset* preset = CurrentPreset();
-  if (!preset)
-    return;
+  if (!preset) return;
   preset->mChunk.Clear();
   SerializeState(preset->mChunk);
-  if (name && *name)
-    preset->SetName(name);
+  if (name && *name) preset->SetName(name);
 }

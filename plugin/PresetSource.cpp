@@ -49,11 +49,9 @@ void IPluginBase::AppendPresetValue(TextBuffer& line, int paramIdx) const
 
 bool IPluginBase::AppendToFile(const char* path, const TextBuffer& text) const
 {
-  if (!path || !*path)
-    return false;
+  if (!path || !*path) return false;
   std::FILE* file = std::fopen(path, "a");
-  if (!file)
-    return false;
+  if (!file) return false;
   const size_t size = static_cast<size_t>(text.GetLength());
   bool ok = std::fwrite(text.Get(), 1, size, file) == size;
   ok = std::fclose(file) == 0 && ok;
@@ -76,8 +74,7 @@ void IPluginBase::DumpMakePresetSrc(const char* path) const
 void IPluginBase::DumpMakePresetFromNamedParamsSrc(const char* path,
                                                    const char* const* paramEnumNames) const
 {
-  if (!paramEnumNames)
-    return;
+  if (!paramEnumNames) return;
   TextBuffer line("  MakePresetFromNamedParams(");
   AppendQuoted(line, CurrentPresetName());
   line.AppendFormatted(-1, ", %d", NParams());
@@ -96,13 +93,11 @@ void IPluginBase::DumpPresetBlob(const char* path) const
 {
   const IPreset* preset = CurrentPreset();
   const int size = preset ? preset->mChunk.Size() : 0;
-  if (size > kMaxBlobChunkSize)
-    return;
+  if (size > kMaxBlobChunkSize) return;
   TextBuffer line("MakePresetFromBlob(");
   AppendQuoted(line, CurrentPresetName());
   line.Append(", \"");
-  if (preset)
-    Base64Encode(preset->mChunk.GetData(), size, line);
+  if (preset) Base64Encode(preset->mChunk.GetData(), size, line);
   line.AppendFormatted(-1, "\", %d);\n", size);
   AppendToFile(path, line);
 }

@@ -20,8 +20,7 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
     {
       double value = 0.0;
       pos = chunk.Get(&value, pos);
-      if (pos < 0)
-        break;
+      if (pos < 0) break;
       param->Set(value);
     }
   }
@@ -35,8 +34,7 @@ bool IPluginBase::SerializePresets(IByteChunk& chunk) const
   {
     chunk.PutStr(preset->mName);
     chunk.Put(&preset->mInitialized);
-    if (preset->mInitialized)
-      chunk.PutChunk(preset->mChunk);
+    if (preset->mInitialized) chunk.PutChunk(preset->mChunk);
   }
   return true;
 }
@@ -52,8 +50,7 @@ int IPluginBase::UnserializePresets(const IByteChunk& chunk, int startPos)
       pos = chunk.GetStr(name, pos);
       uint8_t flag = 0;
       pos = chunk.Get(&flag, pos);
-      if (pos < 0)
-        break;
+      if (pos < 0) break;
       const bool initialized = flag & 1;
       if (initialized)
       {

@@ -16,15 +16,13 @@ namespace
 {
 void Check(bool condition)
 {
-  if (!condition)
-    std::abort();
+  if (!condition) std::abort();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (size == 0)
-    return 0;
+  if (size == 0) return 0;
   const int destSize = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto dest = std::make_unique<uint8_t[]>(static_cast<size_t>(destSize));

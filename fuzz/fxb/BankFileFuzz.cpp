@@ -11,8 +11,7 @@ namespace
 {
 void Check(bool condition)
 {
-  if (!condition)
-    std::abort();
+  if (!condition) std::abort();
 }
 } // namespace
 

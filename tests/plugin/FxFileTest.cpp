@@ -29,7 +29,10 @@ uint32_t U32At(const IByteChunk& file, int pos)
   return value;
 }
 
-float FloatAt(const IByteChunk& file, int pos) { return std::bit_cast<float>(U32At(file, pos)); }
+float FloatAt(const IByteChunk& file, int pos)
+{
+  return std::bit_cast<float>(U32At(file, pos));
+}
 
 void SetFloat(IByteChunk& file, int pos, float value)
 {
@@ -80,8 +83,8 @@ struct Damage
   std::function<void(IByteChunk&)> apply;
 };
 
-void ExpectRejectedUnchanged(const IByteChunk& good, const std::vector<Damage>& damages,
-                             bool bank, int nPresets = 1, bool stateChunks = false)
+void ExpectRejectedUnchanged(const IByteChunk& good, const std::vector<Damage>& damages, bool bank,
+                             int nPresets = 1, bool stateChunks = false)
 {
   for (const Damage& damage : damages)
   {
@@ -220,12 +223,12 @@ TEST(FxFile, DamagedProgramFilesChangeNothing)
   IByteChunk good;
   source.MakePresetFXP(good);
   std::vector<Damage> damages = {
-    Word("foreign plug-in code", 16, fxfile::FourCC("Othr")),
-    Word("not CcnK", 0, fxfile::FourCC("CcnX")),
-    Word("format version 2", 12, 2),
-    Word("unknown form", 8, fxfile::FourCC("FxBk")),
-    Word("chunk form without state chunks", 8, fxfile::kProgramChunk),
-    {"empty", [](IByteChunk& file) { file.Clear(); }},
+      Word("foreign plug-in code", 16, fxfile::FourCC("Othr")),
+      Word("not CcnK", 0, fxfile::FourCC("CcnX")),
+      Word("format version 2", 12, 2),
+      Word("unknown form", 8, fxfile::FourCC("FxBk")),
+      Word("chunk form without state chunks", 8, fxfile::kProgramChunk),
+      {"empty", [](IByteChunk& file) { file.Clear(); }},
   };
   for (int size = 1; size < good.Size(); ++size)
     damages.push_back(Truncate(size));
@@ -293,16 +296,16 @@ TEST(FxFile, DamagedBankFilesChangeNothing)
   ASSERT_EQ(good.Size(), 156 + 2 * 76);
   const int second = 156 + 76;
   std::vector<Damage> damages = {
-    Word("foreign plug-in code", 16, fxfile::FourCC("Othr")),
-    Word("not CcnK", 0, 0),
-    Word("unknown form", 8, fxfile::kProgramParams),
-    Word("chunk form without state chunks", 8, fxfile::kBankChunk),
-    Word("second program states four parameters", second + 24, 4),
-    Word("second program is not CcnK", second, 0),
-    Word("second program is a chunk", second + 8, fxfile::kProgramChunk),
-    Word("second program has version 2", second + 12, 2),
-    Word("more programs than the file holds", 24, 3),
-    Word("a huge program count", 24, 0x7FFFFFFF),
+      Word("foreign plug-in code", 16, fxfile::FourCC("Othr")),
+      Word("not CcnK", 0, 0),
+      Word("unknown form", 8, fxfile::kProgramParams),
+      Word("chunk form without state chunks", 8, fxfile::kBankChunk),
+      Word("second program states four parameters", second + 24, 4),
+      Word("second program is not CcnK", second, 0),
+      Word("second program is a chunk", second + 8, fxfile::kProgramChunk),
+      Word("second program has version 2", second + 12, 2),
+      Word("more programs than the file holds", 24, 3),
+      Word("a huge program count", 24, 0x7FFFFFFF),
   };
   for (int size = 0; size < good.Size(); ++size)
     damages.push_back(Truncate(size));
@@ -447,10 +450,12 @@ TEST_F(PresetSource, LinesAtDefaultValues)
             "MakePresetFromBlob(\"Default\", \"" + blob.Str() + "\", 40);\n");
 
   // Lines are appended, and a blob line recreates the slot.
-  Dump([&](const char* path) {
-    plug.DumpMakePresetSrc(path);
-    plug.DumpMakePresetSrc(path);
-  });
+  Dump(
+      [&](const char* path)
+      {
+        plug.DumpMakePresetSrc(path);
+        plug.DumpMakePresetSrc(path);
+      });
   const std::string twoLines = ReadText(mPath);
   EXPECT_EQ(std::count(twoLines.begin(), twoLines.end(), '\n'), 2);
   StateTestPlug two(2);
@@ -482,8 +487,7 @@ TEST_F(PresetSource, NumbersIgnoreTheLocale)
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
   {
     const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
-    if (require && std::strcmp(require, "1") == 0)
-      FAIL() << "locale de_DE.UTF-8 is not installed";
+    if (require && std::strcmp(require, "1") == 0) FAIL() << "locale de_DE.UTF-8 is not installed";
     GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   }
   char probe[16];

@@ -65,17 +65,23 @@ TEST(StateChunk, UnserializeParamsCases)
     std::vector<double> values;
   };
   const Case cases[] = {
-    {"complete", full, 0, 40, {10, 20, 30, 40, 60}},
-    {"39 bytes: Volume keeps its value", shortByOne, 0, -1, {10, 20, 30, 40, 100}},
-    {"48 bytes: the rest is the caller's", withBypass, 0, 40, {10, 20, 30, 40, 60}},
-    {"from an offset", offset, 8, 48, {10, 20, 30, 40, 60}},
-    {"negative start reads nothing", full, -1, -1, {50, 50, 0, 50, 100}},
-    {"start beyond the end", full, 41, -1, {50, 50, 0, 50, 100}},
-    {"empty chunk", IByteChunk{}, 0, -1, {50, 50, 0, 50, 100}},
-    {"constrained to the range", DoublesChunk({150, -3, 33.333, 1e300, -1e300}), 0, 40,
-     {100, 0, 33.333, 100, 0}},
-    {"NaN gives the default, infinities the ends", DoublesChunk({kNaN, -kNaN, kInf, -kInf, kNaN}),
-     0, 40, {50, 50, 100, 0, 100}},
+      {"complete", full, 0, 40, {10, 20, 30, 40, 60}},
+      {"39 bytes: Volume keeps its value", shortByOne, 0, -1, {10, 20, 30, 40, 100}},
+      {"48 bytes: the rest is the caller's", withBypass, 0, 40, {10, 20, 30, 40, 60}},
+      {"from an offset", offset, 8, 48, {10, 20, 30, 40, 60}},
+      {"negative start reads nothing", full, -1, -1, {50, 50, 0, 50, 100}},
+      {"start beyond the end", full, 41, -1, {50, 50, 0, 50, 100}},
+      {"empty chunk", IByteChunk{}, 0, -1, {50, 50, 0, 50, 100}},
+      {"constrained to the range",
+       DoublesChunk({150, -3, 33.333, 1e300, -1e300}),
+       0,
+       40,
+       {100, 0, 33.333, 100, 0}},
+      {"NaN gives the default, infinities the ends",
+       DoublesChunk({kNaN, -kNaN, kInf, -kInf, kNaN}),
+       0,
+       40,
+       {50, 50, 100, 0, 100}},
   };
   for (const Case& c : cases)
   {
@@ -202,16 +208,16 @@ TEST(StateChunk, GetStrCases)
     const char* text;
   };
   const Case cases[] = {
-    {"text", {3, 0, 0, 0, 'a', 'b', 'c', 'x'}, 0, 7, "abc"},
-    {"from an offset", {9, 2, 0, 0, 0, 'h', 'i'}, 1, 7, "hi"},
-    {"zero length", {0, 0, 0, 0, 'a'}, 0, 4, ""},
-    {"negative length advances by 4", {0xFC, 0xFF, 0xFF, 0xFF, 'a'}, 0, 4, ""},
-    {"cut at a zero byte", {4, 0, 0, 0, 'a', 0, 'b', 'c'}, 0, 8, "a"},
-    {"longer than the chunk", {5, 0, 0, 0, 'a', 'b', 'c', 'd'}, 0, -1, "unchanged"},
-    {"huge length", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, 0, -1, "unchanged"},
-    {"length cut", {1, 0, 0}, 0, -1, "unchanged"},
-    {"negative position", {0, 0, 0, 0}, -1, -1, "unchanged"},
-    {"position at the end", {0, 0, 0, 0}, 4, -1, "unchanged"},
+      {"text", {3, 0, 0, 0, 'a', 'b', 'c', 'x'}, 0, 7, "abc"},
+      {"from an offset", {9, 2, 0, 0, 0, 'h', 'i'}, 1, 7, "hi"},
+      {"zero length", {0, 0, 0, 0, 'a'}, 0, 4, ""},
+      {"negative length advances by 4", {0xFC, 0xFF, 0xFF, 0xFF, 'a'}, 0, 4, ""},
+      {"cut at a zero byte", {4, 0, 0, 0, 'a', 0, 'b', 'c'}, 0, 8, "a"},
+      {"longer than the chunk", {5, 0, 0, 0, 'a', 'b', 'c', 'd'}, 0, -1, "unchanged"},
+      {"huge length", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, 0, -1, "unchanged"},
+      {"length cut", {1, 0, 0}, 0, -1, "unchanged"},
+      {"negative position", {0, 0, 0, 0}, -1, -1, "unchanged"},
+      {"position at the end", {0, 0, 0, 0}, 4, -1, "unchanged"},
   };
   for (const Case& c : cases)
   {
@@ -264,8 +270,8 @@ TEST(StateChunk, VersionHeader)
 TEST(Base64, EncodeCases)
 {
   const std::pair<std::string, std::string> cases[] = {
-    {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="},
-    {std::string("\xff\xfe\x00", 3), "//4A"},
+      {"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
+      {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& [plain, encoded] : cases)
   {
@@ -286,15 +292,15 @@ TEST(Base64, DecodeStaysInsideItsBufferAndZeroFills)
     std::string expected; // destSize bytes
   };
   const Case cases[] = {
-    {"YWJj", 3, "abc"},
-    {"YWJj", 5, std::string("abc\0\0", 5)},
-    {"YWJjZA==", 4, "abcd"},
-    {"YWJjZA==", 2, "ab"},                           // buffer full
-    {"YW=jZA", 3, std::string("a\0\0", 3)},          // stops at "="
-    {"YW Jj", 3, std::string("a\0\0", 3)},           // stops at a blank
-    {"Y", 2, std::string("\0\0", 2)},                // too short for a byte
-    {"", 1, std::string("\0", 1)},
-    {"//4A", 3, std::string("\xff\xfe\x00", 3)},
+      {"YWJj", 3, "abc"},
+      {"YWJj", 5, std::string("abc\0\0", 5)},
+      {"YWJjZA==", 4, "abcd"},
+      {"YWJjZA==", 2, "ab"},                  // buffer full
+      {"YW=jZA", 3, std::string("a\0\0", 3)}, // stops at "="
+      {"YW Jj", 3, std::string("a\0\0", 3)},  // stops at a blank
+      {"Y", 2, std::string("\0\0", 2)},       // too short for a byte
+      {"", 1, std::string("\0", 1)},
+      {"//4A", 3, std::string("\xff\xfe\x00", 3)},
   };
   for (const Case& c : cases)
   {
