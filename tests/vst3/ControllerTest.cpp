@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 using namespace Steinberg;
@@ -251,4 +253,26 @@ TEST(Controller, IndicesAndValuesTheHostMadeUpAreRefusedWithoutThrowing)
   EXPECT_EQ(plug.getParamStringByValue(12345, 0.5, text), kResultFalse);
   EXPECT_EQ(plug.getProgramInfo(0x10001, 99, "name", text), kResultFalse);
   EXPECT_EQ(plug.getProgramPitchName(0x10001, 99, 60, text), kResultFalse);
+}
+
+// Hosts often run with the user's locale: the host's texts must not follow it.
+TEST(Controller, TextsIgnoreACommaLocale)
+{
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+  {
+    const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
+    if (require && std::string(require) == "1")
+      FAIL() << "locale de_DE.UTF-8 is not installed";
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  }
+  {
+    BrackleInstance instance;
+    IEditController* controller = instance.plug;
+    EXPECT_EQ(ParamText(controller, kVolume, 0.505), u"50.5");
+    ParamValue value = 0.0;
+    ASSERT_EQ(controller->getParamValueByString(kMix, const_cast<TChar*>(u"25.5"), value),
+              kResultOk);
+    EXPECT_DOUBLE_EQ(value, 0.255);
+  }
+  std::setlocale(LC_ALL, "C");
 }
