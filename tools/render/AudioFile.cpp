@@ -68,7 +68,8 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
   audio.sampleRate = info.samplerate;
   audio.channels.assign(channels, {});
   if (info.frames > 0 && info.frames < (sf_count_t{1} << 31))
-    for (auto& channel : audio.channels) channel.reserve(static_cast<size_t>(info.frames));
+    for (auto& channel : audio.channels)
+      channel.reserve(static_cast<size_t>(info.frames));
   std::vector<double> interleaved(4096 * channels);
   for (;;)
   {
