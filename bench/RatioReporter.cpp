@@ -8,11 +8,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs)
   {
-    if (run.error_occurred || run.aggregate_name == "stddev" || run.aggregate_name == "cv")
-      continue;
-    // With repetitions only the median counts.
-    if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-    if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+    // The fastest repetition in CPU time: on a shared machine the others mostly measure
+    // the neighbours.
+    if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
     const std::string name = run.run_name.function_name;
     const std::size_t slash = name.find('/');
     if (slash == std::string::npos) continue;
@@ -20,22 +18,27 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     const std::string scenario = name.substr(slash + 1);
     if (std::find(mOrder.begin(), mOrder.end(), scenario) == mOrder.end())
       mOrder.push_back(scenario);
-    mTimes[scenario][subject] = run.GetAdjustedRealTime();
+    const double time = run.GetAdjustedCPUTime();
+    auto [entry, added] = mTimes[scenario].emplace(subject, time);
+    if (!added && time < entry->second) entry->second = time;
   }
 }
 
 void RatioReporter::Finalize()
 {
   ConsoleReporter::Finalize();
-  std::printf("\nTime per frame as a ratio to the plain model of the same scenario:\n");
+  std::printf("\nCPU time per frame (fastest repetition) as a ratio to the plain model of the "
+              "same scenario:\n");
   for (const std::string& scenario : mOrder)
   {
     const auto& subjects = mTimes[scenario];
     const auto plain = subjects.find("Plain");
     if (plain == subjects.end() || plain->second <= 0.0) continue;
+    std::printf("  %-18s Plain          %7.3f ns/frame\n", scenario.c_str(),
+                plain->second / kFramesPerIteration);
     for (const auto& [subject, time] : subjects)
       if (subject != "Plain")
-        std::printf("  %-24s %-14s %.3fx\n", scenario.c_str(), subject.c_str(),
-                    time / plain->second);
+        std::printf("  %-18s %-14s %7.3f ns/frame  %.3fx\n", scenario.c_str(), subject.c_str(),
+                    time / kFramesPerIteration, time / plain->second);
   }
 }

@@ -7,10 +7,13 @@
 #include <vector>
 
 // Console output plus, at the end, each case's time per frame as a ratio to the plain model
-// of the same scenario in the same run. Names are "<subject>/<scenario>".
+// of the same scenario in the same run (fastest repetition of each). Names are
+// "<subject>/<scenario>".
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+  static constexpr double kFramesPerIteration = 512.0;
+
   void ReportRuns(const std::vector<Run>& runs) override;
   void Finalize() override;
 

@@ -1,9 +1,14 @@
 #include "Brackle.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -53,6 +58,10 @@ constexpr ParamSetup kParamSetups[kNumParams] = {
 };
 
 constexpr int kScopeMask = Brackle::kScopeSize - 1;
+constexpr int kSettledStretch = 256;
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the ring, its index and the peak are shared with the UI thread without a lock");
+constexpr int kScopeSize = Brackle::kScopeSize;
 
 bool SameBits(double a, double b)
 {
@@ -66,9 +75,61 @@ double FlushSubnormal(double x)
   return (std::bit_cast<std::uint64_t>(x) & kExponentBits) == 0 ? 0.0 : x;
 }
 
+// A missing source reads as silence. The same buffer as source and destination is fine.
+void CopyOrSilence(const double* source, double* destination, int n)
+{
+  if (!source)
+    for (int i = 0; i < n; ++i)
+      destination[i] = 0.0;
+  else if (source != destination)
+    for (int i = 0; i < n; ++i)
+      destination[i] = source[i];
+}
+
 float PercentToFloat(const IParam& param)
 {
   return static_cast<float>(param.Value()) / 100.0f;
+}
+// Scales a stretch of samples by a constant gain, writes the mono mix of each frame to
+// mono and returns the largest absolute scaled sample (NaN samples are passed over).
+double ScaleSettled(double* left, double* right, float* mono, int n, double gain)
+{
+  double peak = 0.0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d g = _mm_set1_pd(gain);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  __m128d peaks = _mm_setzero_pd();
+  for (; i + 2 <= n; i += 2)
+  {
+    const __m128d l = _mm_mul_pd(_mm_loadu_pd(left + i), g);
+    const __m128d r = _mm_mul_pd(_mm_loadu_pd(right + i), g);
+    _mm_storeu_pd(left + i, l);
+    _mm_storeu_pd(right + i, r);
+    const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), half));
+    _mm_storel_pi(reinterpret_cast<__m64*>(mono + i), m);
+    // maxpd(x, peaks) keeps peaks where x is NaN.
+    peaks = _mm_max_pd(_mm_and_pd(l, magnitudeMask), peaks);
+    peaks = _mm_max_pd(_mm_and_pd(r, magnitudeMask), peaks);
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, peaks);
+  peak = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+#endif
+  for (; i < n; ++i)
+  {
+    const double l = left[i] * gain;
+    const double r = right[i] * gain;
+    left[i] = l;
+    right[i] = r;
+    mono[i] = static_cast<float>((l + r) * 0.5);
+    const double magnitudeL = std::fabs(l);
+    const double magnitudeR = std::fabs(r);
+    if (magnitudeL > peak) peak = magnitudeL;
+    if (magnitudeR > peak) peak = magnitudeR;
+  }
+  return peak;
 }
 } // namespace
 
@@ -117,11 +178,8 @@ void Brackle::ProcessBlock(double** inputs, double** outputs, int nFrames)
   const double* sourceL = inputs ? inputs[0] : nullptr;
   const double* sourceR = inputs && IsChannelConnected(kInput, 1) ? inputs[1] : sourceL;
   if (!sourceR) sourceR = sourceL;
-  for (int i = 0; i < nFrames; ++i)
-  {
-    left[i] = sourceL ? sourceL[i] : 0.0;
-    right[i] = sourceR ? sourceR[i] : 0.0;
-  }
+  CopyOrSilence(sourceL, left, nFrames);
+  CopyOrSilence(sourceR, right, nFrames);
 
   SetCrusherTargets();
   mCrusher.process(left, right, nFrames);
@@ -144,8 +202,13 @@ void Brackle::ApplyGain(double* left, double* right, int nFrames, double volume)
   int pos = mScopeWritePos.load(std::memory_order_relaxed);
   double peak = 0.0;
 
-  auto gainFrame = [&](int i)
+  // Gliding: one smoother step per sample until the step leaves the gain unchanged.
+  int i = 0;
+  for (; i < nFrames; ++i)
   {
+    const double next = FlushSubnormal(drive + a * gain);
+    if (SameBits(next, gain)) break;
+    gain = next;
     const double l = left[i] * gain;
     const double r = right[i] * gain;
     left[i] = l;
@@ -154,22 +217,22 @@ void Brackle::ApplyGain(double* left, double* right, int nFrames, double volume)
     pos = (pos + 1) & kScopeMask;
     const double magnitudeL = std::fabs(l);
     const double magnitudeR = std::fabs(r);
-    const double magnitude = magnitudeL > magnitudeR ? magnitudeL : magnitudeR;
-    if (magnitude > peak) peak = magnitude;
-  };
-
-  // Gliding: one smoother step per sample until the step leaves the gain unchanged.
-  int i = 0;
-  for (; i < nFrames; ++i)
-  {
-    const double next = FlushSubnormal(drive + a * gain);
-    if (SameBits(next, gain)) break;
-    gain = next;
-    gainFrame(i);
+    if (magnitudeL > peak) peak = magnitudeL;
+    if (magnitudeR > peak) peak = magnitudeR;
   }
-  // Settled: the gain is constant for the rest of the block.
-  for (; i < nFrames; ++i)
-    gainFrame(i);
+  // Settled: the gain is constant for the rest of the block, which is scaled in stretches
+  // that end at the ring's end.
+  float mono[kSettledStretch];
+  while (i < nFrames)
+  {
+    const int n = std::min({nFrames - i, kSettledStretch, kScopeSize - pos});
+    const double stretchPeak = ScaleSettled(left + i, right + i, mono, n, gain);
+    if (stretchPeak > peak) peak = stretchPeak;
+    for (int k = 0; k < n; ++k)
+      mScopeBuffer[pos + k].store(mono[k], std::memory_order_relaxed);
+    pos = (pos + n) & kScopeMask;
+    i += n;
+  }
 
   mGain = gain;
   mScopeWritePos.store(pos, std::memory_order_relaxed);

@@ -6,6 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Stereo in-place lo-fi processor: bit reduction, sample-and-hold, square-wave gate,
 // dry/wet mix and clamp. Only the audio thread touches it; the owner writes the targets
@@ -44,6 +49,9 @@ public:
 private:
   static constexpr double kPhaseWrap = 1000000.0;
   static constexpr float kGateThreshold = 0.05f;
+  // Marks an integer part that is not tracked (negative, huge or NaN phase); a negative
+  // phase kept in [-2, -1) by it takes the general fraction.
+  static constexpr double kNoWhole = -2.0;
 
   static float Smooth(float target, float smoothed)
   {
@@ -70,9 +78,21 @@ private:
     const int hold = static_cast<int>(RoundHalfAway(smoothedDownsample));
     return hold < 2 ? 1 : hold;
   }
-  static double StepCount(float roundedBits)
+  // The quantiser's step count 2^bits. Dividing by a power of two (or by 0, infinity or NaN)
+  // gives the same bits as multiplying by its exact reciprocal, which is much cheaper.
+  struct Steps
   {
-    return static_cast<double>(std::exp2f(roundedBits));
+    double count;
+    double inverse;
+    bool exactInverse;
+  };
+  static Steps StepCount(float roundedBits)
+  {
+    const double count = static_cast<double>(std::exp2f(roundedBits));
+    int exponent = 0;
+    const bool powerOfTwo = std::frexp(count, &exponent) == 0.5;
+    const bool special = count == 0.0 || std::isinf(count) || std::isnan(count);
+    return {count, 1.0 / count, powerOfTwo || special};
   }
   // (counter + 1) modulo hold, dividing only when the counter lies outside 0..hold-1.
   static int NextCounter(int counter, int hold)
@@ -88,29 +108,122 @@ private:
     if (next > kPhaseWrap) next = next - std::trunc(next);
     return next;
   }
-  // The phase after n further samples. The additions stay one by one (their rounding is
-  // part of the result) unless the phase already stands still.
+  // Within one binade of the phase (below the wrap) every addition of the increment adds
+  // the same rounded stride, unless the increment lies exactly halfway between two strides.
+  // Then the phase after k samples is phase + k * stride, exactly: k * stride and the sum
+  // are multiples of the binade's unit below its top. Returns how many samples from here
+  // (at most maxRun) this holds for, with the stride; 0 when the next sample must be done
+  // one addition at a time.
+  static int ExactStrideRun(double phase, double increment, int maxRun, double& stride)
+  {
+    if (!(phase > 0.0) || !(increment >= 0.0) || maxRun < 1) return 0;
+    int exponent = 0;
+    std::frexp(phase, &exponent);
+    const double top = std::min(std::ldexp(1.0, exponent), kPhaseWrap);
+    const double halfUnit = std::ldexp(1.0, exponent - 54);
+    const double next = phase + increment;
+    if (!(next < top)) return 0;
+    stride = next - phase;
+    if (!(std::fabs(increment - stride) < halfUnit)) return 0;
+    if (stride == 0.0) return maxRun;
+    const double room = std::floor((top - phase) / stride) - 2.0;
+    if (!(room >= 1.0)) return 0;
+    return room < static_cast<double>(maxRun) ? static_cast<int>(room) : maxRun;
+  }
+  // The phase after n further samples.
   static double AdvancePhaseBy(double phase, double increment, int n)
   {
-    for (int k = 0; k < n; ++k)
+    while (n > 0)
     {
+      double stride = 0.0;
+      if (const int run = ExactStrideRun(phase, increment, n, stride); run > 0)
+      {
+        phase = phase + static_cast<double>(run) * stride;
+        n -= run;
+        continue;
+      }
       const double next = AdvancePhase(phase, increment);
       if (SameBits(next, phase)) break;
       phase = next;
+      --n;
     }
     return phase;
   }
-  static double Quantise(double held, double steps) { return RoundHalfAway(held * steps) / steps; }
+  static double Quantise(double held, const Steps& steps)
+  {
+    const double scaled = RoundHalfAway(held * steps.count);
+    return steps.exactInverse ? scaled * steps.inverse : scaled / steps.count;
+  }
+  // Written as the IEEE max and min (NaN passes through), so vector loops keep it cheap.
   static double Clamp(double x)
   {
-    if (x < -1.0) return -1.0;
-    if (x > 1.0) return 1.0;
-    return x;
+    x = -1.0 > x ? -1.0 : x;
+    return 1.0 < x ? 1.0 : x;
   }
 
-  // Full recurrence per sample. Returns the number of samples done: it stops after the
-  // first sample that left all four smoothed values unchanged, as they are then fixed.
+  enum : unsigned
+  {
+    kMovesBits = 1,
+    kMovesDownsample = 2,
+    kMovesGate = 4,
+    kMovesMix = 8,
+  };
+  // The smoothers that are not yet at their fixed point. The others keep their value for
+  // the whole block, as the targets do not change within it.
+  unsigned MovingSmoothers() const
+  {
+    unsigned moving = 0;
+    if (!SameBits(Smooth(targetBits, smoothBits), smoothBits)) moving |= kMovesBits;
+    if (!SameBits(Smooth(targetDownsample, smoothDownsample), smoothDownsample))
+      moving |= kMovesDownsample;
+    if (!SameBits(Smooth(targetGateRate, smoothGateRate), smoothGateRate)) moving |= kMovesGate;
+    if (!SameBits(Smooth(targetMix, smoothMix), smoothMix)) moving |= kMovesMix;
+    return moving;
+  }
+
+  // Full recurrence per sample, with only the moving smoothers stepped and everything derived
+  // from them recomputed. Returns the number of samples done: it stops after the first sample
+  // that left all smoothed values unchanged, as they are then fixed.
   int ProcessGliding(T* left, T* right, int count)
+  {
+    switch (MovingSmoothers())
+    {
+    case 1:
+      return Glide<1>(left, right, count);
+    case 2:
+      return Glide<2>(left, right, count);
+    case 3:
+      return Glide<3>(left, right, count);
+    case 4:
+      return Glide<4>(left, right, count);
+    case 5:
+      return Glide<5>(left, right, count);
+    case 6:
+      return Glide<6>(left, right, count);
+    case 7:
+      return Glide<7>(left, right, count);
+    case 8:
+      return Glide<8>(left, right, count);
+    case 9:
+      return Glide<9>(left, right, count);
+    case 10:
+      return Glide<10>(left, right, count);
+    case 11:
+      return Glide<11>(left, right, count);
+    case 12:
+      return Glide<12>(left, right, count);
+    case 13:
+      return Glide<13>(left, right, count);
+    case 14:
+      return Glide<14>(left, right, count);
+    case 15:
+      return Glide<15>(left, right, count);
+    default:
+      return 0;
+    }
+  }
+
+  template <unsigned kMoving> int Glide(T* left, T* right, int count)
   {
     float bits = smoothBits;
     float downsample = smoothDownsample;
@@ -121,39 +234,57 @@ private:
     double heldR = heldRight;
     double phase = gatePhase;
 
-    // exp2f, the phase division and the quantiser rerun only when their inputs change.
-    bool haveSteps = false;
-    float stepsKey = 0.0f;
-    double steps = 1.0;
-    bool haveIncrement = false;
-    float incrementKey = 0.0f;
-    double increment = 0.0;
-    bool wetValid = false;
-    double wetL = 0.0;
-    double wetR = 0.0;
+    int hold = HoldLength(downsample);
+    float roundedBits = RoundHalfAway(bits);
+    Steps steps = StepCount(roundedBits);
+    double increment = static_cast<double>(gateRate) / sampleRate;
+    bool gated = gateRate > kGateThreshold;
+    double dryWeight = static_cast<double>(1.0f - mix);
+    double wetWeight = static_cast<double>(mix);
+    double wetL = Quantise(heldL, steps);
+    double wetR = Quantise(heldR, steps);
+    double whole = kNoWhole;
 
     int i = 0;
     while (i < count)
     {
-      const float nextBits = Smooth(targetBits, bits);
-      const float nextDownsample = Smooth(targetDownsample, downsample);
-      const float nextGateRate = Smooth(targetGateRate, gateRate);
-      const float nextMix = Smooth(targetMix, mix);
-      const bool settled = SameBits(nextBits, bits) && SameBits(nextDownsample, downsample) &&
-                           SameBits(nextGateRate, gateRate) && SameBits(nextMix, mix);
-      bits = nextBits;
-      downsample = nextDownsample;
-      gateRate = nextGateRate;
-      mix = nextMix;
-
-      const int hold = HoldLength(downsample);
-      const float roundedBits = RoundHalfAway(bits);
-      if (!haveSteps || !SameBits(roundedBits, stepsKey))
+      bool settled = true;
+      if constexpr ((kMoving & kMovesBits) != 0)
       {
-        steps = StepCount(roundedBits);
-        stepsKey = roundedBits;
-        haveSteps = true;
-        wetValid = false;
+        const float next = Smooth(targetBits, bits);
+        settled = settled && SameBits(next, bits);
+        bits = next;
+        const float rounded = RoundHalfAway(bits);
+        if (!SameBits(rounded, roundedBits))
+        {
+          roundedBits = rounded;
+          steps = StepCount(rounded);
+          wetL = Quantise(heldL, steps);
+          wetR = Quantise(heldR, steps);
+        }
+      }
+      if constexpr ((kMoving & kMovesDownsample) != 0)
+      {
+        const float next = Smooth(targetDownsample, downsample);
+        settled = settled && SameBits(next, downsample);
+        downsample = next;
+        hold = HoldLength(downsample);
+      }
+      if constexpr ((kMoving & kMovesGate) != 0)
+      {
+        const float next = Smooth(targetGateRate, gateRate);
+        settled = settled && SameBits(next, gateRate);
+        gateRate = next;
+        increment = static_cast<double>(gateRate) / sampleRate;
+        gated = gateRate > kGateThreshold;
+      }
+      if constexpr ((kMoving & kMovesMix) != 0)
+      {
+        const float next = Smooth(targetMix, mix);
+        settled = settled && SameBits(next, mix);
+        mix = next;
+        dryWeight = static_cast<double>(1.0f - mix);
+        wetWeight = static_cast<double>(mix);
       }
 
       const double dryL = static_cast<double>(left[i]);
@@ -162,28 +293,22 @@ private:
       {
         heldL = dryL;
         heldR = dryR;
-        wetValid = false;
+        wetL = Quantise(heldL, steps);
+        wetR = Quantise(heldR, steps);
       }
       counter = NextCounter(counter, hold);
 
-      const double frac = Fraction(phase);
-      if (!haveIncrement || !SameBits(gateRate, incrementKey))
+      bool open = true;
+      if (gated)
       {
-        increment = static_cast<double>(gateRate) / sampleRate;
-        incrementKey = gateRate;
-        haveIncrement = true;
+        // The integer part of a phase in 0..1 000 000 is kept while the phase stays in
+        // [whole, whole + 1); there frac < 0.5 is phase < whole + 0.5, exactly.
+        if (!(phase >= whole && phase < whole + 1.0))
+          whole = phase >= 0.0 && phase <= kPhaseWrap ? std::trunc(phase) : kNoWhole;
+        open = whole == kNoWhole ? Fraction(phase) < 0.5 : phase < whole + 0.5;
       }
       phase = AdvancePhase(phase, increment);
-      const bool open = !(gateRate > kGateThreshold) || frac < 0.5;
 
-      if (!wetValid)
-      {
-        wetL = Quantise(heldL, steps);
-        wetR = Quantise(heldR, steps);
-        wetValid = true;
-      }
-      const double dryWeight = static_cast<double>(1.0f - mix);
-      const double wetWeight = static_cast<double>(mix);
       left[i] = static_cast<T>(Clamp(dryWeight * dryL + wetWeight * (open ? wetL : 0.0)));
       right[i] = static_cast<T>(Clamp(dryWeight * dryR + wetWeight * (open ? wetR : 0.0)));
       ++i;
@@ -201,12 +326,16 @@ private:
     return i;
   }
 
+  // Samples per pass of the settled loop: the wet terms of a chunk are laid out first, then
+  // the whole chunk is mixed in one loop the compiler can vectorise.
+  static constexpr int kChunk = 256;
+
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
   void ProcessSettled(T* left, T* right, int count)
   {
     const int hold = HoldLength(smoothDownsample);
-    const double steps = StepCount(RoundHalfAway(smoothBits));
+    const Steps steps = StepCount(RoundHalfAway(smoothBits));
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
     const double wetWeight = static_cast<double>(smoothMix);
     const bool gated = smoothGateRate > kGateThreshold;
@@ -236,24 +365,34 @@ private:
     const double closedTerm = wetWeight * 0.0;
     double openTermL = wetWeight * Quantise(heldLeft, steps);
     double openTermR = wetWeight * Quantise(heldRight, steps);
+    double termsL[kChunk];
+    double termsR[kChunk];
+    double gate[kChunk];
     while (i < count)
     {
-      if (counter == 0)
+      const int n = std::min(kChunk, count - i);
+      if (gated) phase = GateStates(gate, n, phase, increment);
+      // The captures read the chunk's input before the mix below overwrites it.
+      for (int j = 0; j < n;)
       {
-        heldLeft = static_cast<double>(left[i]);
-        heldRight = static_cast<double>(right[i]);
-        openTermL = wetWeight * Quantise(heldLeft, steps);
-        openTermR = wetWeight * Quantise(heldRight, steps);
+        if (counter == 0)
+        {
+          heldLeft = static_cast<double>(left[i + j]);
+          heldRight = static_cast<double>(right[i + j]);
+          openTermL = wetWeight * Quantise(heldLeft, steps);
+          openTermR = wetWeight * Quantise(heldRight, steps);
+        }
+        const int run = std::min(hold - counter, n - j);
+        if (gated)
+          SelectTerms(termsL + j, termsR + j, gate + j, run, openTermL, openTermR, closedTerm);
+        else
+          FillTerms(termsL + j, termsR + j, run, openTermL, openTermR);
+        j += run;
+        counter += run;
+        if (counter == hold) counter = 0;
       }
-      const int run = std::min(hold - counter, count - i);
-      if (gated)
-        phase = MixGated(left + i, right + i, run, phase, increment, dryWeight, openTermL,
-                         openTermR, closedTerm);
-      else
-        MixOpen(left + i, right + i, run, dryWeight, openTermL, openTermR);
-      i += run;
-      counter += run;
-      if (counter == hold) counter = 0;
+      MixTerms(left + i, right + i, n, dryWeight, termsL, termsR);
+      i += n;
     }
     if (!gated) phase = AdvancePhaseBy(phase, increment, count - ungatedStart);
 
@@ -261,28 +400,79 @@ private:
     gatePhase = phase;
   }
 
-  static void MixOpen(T* left, T* right, int n, double dryWeight, double termL, double termR)
+  static void FillTerms(double* termsL, double* termsR, int n, double termL, double termR)
   {
     for (int j = 0; j < n; ++j)
     {
-      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termL));
-      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termR));
+      termsL[j] = termL;
+      termsR[j] = termR;
     }
   }
 
-  // Returns the phase after n samples; the sequential additions are the one chain here.
-  static double MixGated(T* left, T* right, int n, double phase, double increment, double dryWeight,
-                         double openTermL, double openTermR, double closedTerm)
+  // Writes 1 for each of the next n samples whose gate is open, 0 otherwise, and returns
+  // the phase after them. Where the phase moves by an exact stride the state of each sample
+  // follows from phase + k * stride, with no chain between samples.
+  static double GateStates(double* gate, int n, double phase, double increment)
+  {
+    int j = 0;
+    while (j < n)
+    {
+      double stride = 0.0;
+      if (const int run = ExactStrideRun(phase, increment, n - j, stride); run > 0)
+      {
+        for (int k = 0; k < run; ++k)
+        {
+          // 0 <= p < 1 000 000: the int conversion truncates like std::trunc.
+          const double p = phase + static_cast<double>(k) * stride;
+          gate[j + k] = p - static_cast<double>(static_cast<int>(p)) < 0.5 ? 1.0 : 0.0;
+        }
+        phase = phase + static_cast<double>(run) * stride;
+        j += run;
+        continue;
+      }
+      gate[j] = Fraction(phase) < 0.5 ? 1.0 : 0.0;
+      phase = AdvancePhase(phase, increment);
+      ++j;
+    }
+    return phase;
+  }
+
+  static void SelectTerms(double* termsL, double* termsR, const double* gate, int n,
+                          double openTermL, double openTermR, double closedTerm)
   {
     for (int j = 0; j < n; ++j)
     {
-      const bool open = Fraction(phase) < 0.5;
-      phase = AdvancePhase(phase, increment);
-      const double termL = open ? openTermL : closedTerm;
-      const double termR = open ? openTermR : closedTerm;
-      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termL));
-      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termR));
+      termsL[j] = gate[j] != 0.0 ? openTermL : closedTerm;
+      termsR[j] = gate[j] != 0.0 ? openTermR : closedTerm;
     }
-    return phase;
+  }
+
+  static void MixTerms(T* left, T* right, int n, double dryWeight, const double* termsL,
+                       const double* termsR)
+  {
+    int j = 0;
+#if defined(__SSE2__)
+    // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
+    if constexpr (std::is_same_v<T, double>)
+    {
+      const __m128d weight = _mm_set1_pd(dryWeight);
+      const __m128d lower = _mm_set1_pd(-1.0);
+      const __m128d upper = _mm_set1_pd(1.0);
+      for (; j + 2 <= n; j += 2)
+      {
+        const __m128d l =
+            _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(left + j)), _mm_loadu_pd(termsL + j));
+        const __m128d r =
+            _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(right + j)), _mm_loadu_pd(termsR + j));
+        _mm_storeu_pd(left + j, _mm_min_pd(upper, _mm_max_pd(lower, l)));
+        _mm_storeu_pd(right + j, _mm_min_pd(upper, _mm_max_pd(lower, r)));
+      }
+    }
+#endif
+    for (; j < n; ++j)
+    {
+      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termsL[j]));
+      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termsR[j]));
+    }
   }
 };

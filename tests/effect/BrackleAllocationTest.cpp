@@ -3,6 +3,9 @@
 // mutex lock) to count calls made by the flagged thread.
 #include "Brackle.h"
 
+// The replacements below pair operator new with free; GCC sees through them once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -246,3 +246,47 @@ TEST(ZarnProcessorDifferential, UngatedPhaseKeepsAccumulating)
 }
 
 } // namespace
+
+// The settled loops step the phase by an exact stride within each binade. Increments that lie
+// exactly halfway between two strides, binade crossings and the wrap must still give the
+// phase of one addition per sample.
+TEST(ZarnProcessorDifferential, StridedPhaseMatchesSequentialAdditions)
+{
+  struct Case
+  {
+    double sampleRate;
+    float gateRate;
+    double startPhase;
+  };
+  const Case cases[] = {
+      {48000.0, 8.0f, 0.0},               // from reset through many binades
+      {64.0, 20.0f, 0.0},                 // exact increment 0.3125
+      {17179869184.0, 3.0f, 600000.0},    // 3 * 2^-34: a tie in [2^19, 2^20), gated
+      {268435456.0, 0.046875f, 600000.0}, // the same tie, ungated
+      {44100.0, 0.03f, 0.123},            // ungated, inexact increment
+      {8.0, 20.0f, 999999.5},             // wrap every few samples
+      {44100.0, 13.7f, 524287.9999},      // just below a binade top
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A few samples below each binade top, gated and ungated.
+  for (int exponent = 1; exponent <= 19; ++exponent)
+    for (float rate : {13.7f, 0.0437f})
+      all.push_back({44100.0, rate, std::ldexp(1.0, exponent) - 3.0 * rate / 44100.0});
+  for (const Case& c : all)
+  {
+    SCOPED_TRACE(::testing::Message()
+                 << "rate " << c.gateRate << " at " << c.sampleRate << " from " << c.startPhase);
+    CrusherPair pair;
+    pair.Reset(c.sampleRate);
+    pair.SetTargets(7.0f, 4.0f, c.gateRate, 0.6f);
+    pair.SnapSmoothed();
+    pair.SetPhase(c.startPhase);
+    Scenario scenario(3);
+    std::vector<double> left(512), right(512);
+    for (int block = 0; block < 16 && !HasFailure(); ++block)
+    {
+      scenario.FillInput(left, right);
+      pair.ProcessAndCompare(left, right);
+    }
+  }
+}
