@@ -115,3 +115,32 @@ TEST(State, StreamsThatEndEarlyAreRefused)
   EXPECT_EQ(instance.component->setState(nullptr), kResultFalse);
   EXPECT_EQ(instance.component->getState(nullptr), kResultFalse);
 }
+
+namespace
+{
+// A stream whose reads report failure while still delivering the bytes.
+class ComplainingStream : public MemoryStream
+{
+public:
+  using MemoryStream::MemoryStream;
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+  {
+    MemoryStream::read(buffer, numBytes, numBytesRead);
+    return numBytesRead && *numBytesRead == 4 ? kResultOk : kResultFalse;
+  }
+};
+} // namespace
+
+TEST(State, OnlyWaveLabsFailedReadsAreTrusted)
+{
+  const double values[5] = {1.0, 2.0, 3.0, 4.0, 5.0};
+  std::vector<uint8_t> bytes = StateBytes(values, 0);
+  for (const char16_t* host : {u"WaveLab Pro", u"Reaper"})
+  {
+    BrackleInstance instance(host);
+    ComplainingStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
+    const bool isWaveLab = std::u16string(host).starts_with(u"WaveLab");
+    EXPECT_EQ(instance.component->setState(&stream), isWaveLab ? kResultOk : kResultFalse);
+    EXPECT_DOUBLE_EQ(instance.plug->GetParam(4)->Value(), isWaveLab ? 5.0 : 100.0);
+  }
+}
