@@ -39,12 +39,6 @@ void AttachHostPointers(std::vector<IChannelData<float, double>>& channels, int 
 }
 } // namespace
 
-int IPlugProcessor::RangeEnd(ERoute direction, int idx, int n) const
-{
-  const long end = static_cast<long>(idx) + std::max(n, 0);
-  return static_cast<int>(std::min<long>(end, MaxNChannels(direction)));
-}
-
 void IPlugProcessor::AttachBuffers(ERoute direction, int idx, int n, double** ppData)
 {
   AttachHostPointers(mChannelData[direction], std::max(idx, 0), RangeEnd(direction, idx, n),

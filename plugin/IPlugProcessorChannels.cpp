@@ -87,9 +87,16 @@ const IOConfig* IPlugProcessor::GetIOConfig(int idx) const
   return idx >= 0 && idx < NIOConfigs() ? &mIOConfigs[static_cast<size_t>(idx)] : nullptr;
 }
 
+// End of the channel range [idx, idx + n) clipped to the records, without overflow.
+int IPlugProcessor::RangeEnd(ERoute direction, int idx, int n) const
+{
+  const long end = static_cast<long>(idx) + std::max(n, 0);
+  return static_cast<int>(std::min<long>(end, MaxNChannels(direction)));
+}
+
 void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, bool connected)
 {
-  const int end = std::min(idx + std::max(n, 0), MaxNChannels(direction));
+  const int end = RangeEnd(direction, idx, n);
   for (int c = std::max(idx, 0); c < end; ++c)
   {
     ChannelData& channel = mChannelData[direction][static_cast<size_t>(c)];

@@ -212,6 +212,9 @@ TEST(ChannelIOConnections, StartDisconnectedAndClipRanges)
   EXPECT_EQ(processor.NChannelsConnected(kInput), 3);
   processor.SetChannelConnections(kInput, 0, 4, false);
   EXPECT_EQ(processor.NChannelsConnected(kInput), 0);
+  processor.SetChannelConnections(kInput, 2147483647, 2147483647, true);
+  processor.SetChannelConnections(kInput, -2147483647, 2147483647, true);
+  EXPECT_EQ(processor.NChannelsConnected(kInput), 0);
 
   processor.SetChannelConnections(kInput, 0, 4, true);
   processor.LimitToStereoIO();
