@@ -58,7 +58,6 @@ constexpr ParamSetup kParamSetups[kNumParams] = {
 };
 
 constexpr int kScopeMask = Brackle::kScopeSize - 1;
-constexpr int kSettledStretch = 256;
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the ring, its index and the peak are shared with the UI thread without a lock");
 constexpr int kScopeSize = Brackle::kScopeSize;
@@ -90,9 +89,10 @@ float PercentToFloat(const IParam& param)
 {
   return static_cast<float>(param.Value()) / 100.0f;
 }
-// Scales a stretch of samples by a constant gain, writes the mono mix of each frame to
-// mono and returns the largest absolute scaled sample (NaN samples are passed over).
-double ScaleSettled(double* left, double* right, float* mono, int n, double gain)
+// Scales a stretch of samples by a constant gain, writes the mono mix of each frame to the
+// ring slots from ring on and returns the largest absolute scaled sample (NaN samples are
+// passed over).
+double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n, double gain)
 {
   double peak = 0.0;
   int i = 0;
@@ -108,7 +108,8 @@ double ScaleSettled(double* left, double* right, float* mono, int n, double gain
     _mm_storeu_pd(left + i, l);
     _mm_storeu_pd(right + i, r);
     const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), half));
-    _mm_storel_pi(reinterpret_cast<__m64*>(mono + i), m);
+    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
     // maxpd(x, peaks) keeps peaks where x is NaN.
     peaks = _mm_max_pd(_mm_and_pd(l, magnitudeMask), peaks);
     peaks = _mm_max_pd(_mm_and_pd(r, magnitudeMask), peaks);
@@ -123,7 +124,7 @@ double ScaleSettled(double* left, double* right, float* mono, int n, double gain
     const double r = right[i] * gain;
     left[i] = l;
     right[i] = r;
-    mono[i] = static_cast<float>((l + r) * 0.5);
+    ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
     const double magnitudeL = std::fabs(l);
     const double magnitudeR = std::fabs(r);
     if (magnitudeL > peak) peak = magnitudeL;
@@ -222,14 +223,11 @@ void Brackle::ApplyGain(double* left, double* right, int nFrames, double volume)
   }
   // Settled: the gain is constant for the rest of the block, which is scaled in stretches
   // that end at the ring's end.
-  float mono[kSettledStretch];
   while (i < nFrames)
   {
-    const int n = std::min({nFrames - i, kSettledStretch, kScopeSize - pos});
-    const double stretchPeak = ScaleSettled(left + i, right + i, mono, n, gain);
+    const int n = std::min(nFrames - i, kScopeSize - pos);
+    const double stretchPeak = ScaleSettled(left + i, right + i, mScopeBuffer + pos, n, gain);
     if (stretchPeak > peak) peak = stretchPeak;
-    for (int k = 0; k < n; ++k)
-      mScopeBuffer[pos + k].store(mono[k], std::memory_order_relaxed);
     pos = (pos + n) & kScopeMask;
     i += n;
   }

@@ -49,6 +49,9 @@ public:
 private:
   static constexpr double kPhaseWrap = 1000000.0;
   static constexpr float kGateThreshold = 0.05f;
+  // Samples per pass of the chunked loops: gate states and wet terms of a chunk are laid
+  // out first, then the whole chunk is mixed in one loop the compiler can vectorise.
+  static constexpr int kChunk = 256;
   // Marks an integer part that is not tracked (negative, huge or NaN phase); a negative
   // phase kept in [-2, -1) by it takes the general fraction.
   static constexpr double kNoWhole = -2.0;
@@ -244,6 +247,11 @@ private:
     double wetL = Quantise(heldL, steps);
     double wetR = Quantise(heldR, steps);
     double whole = kNoWhole;
+    constexpr bool kGateFixed = (kMoving & kMovesGate) == 0;
+    double gateStates[kGateFixed ? kChunk : 1];
+    int gateLen = 0;
+    int gatePos = 0;
+    double gateStartPhase = phase;
 
     int i = 0;
     while (i < count)
@@ -299,20 +307,45 @@ private:
       counter = NextCounter(counter, hold);
 
       bool open = true;
-      if (gated)
+      if constexpr (kGateFixed)
       {
-        // The integer part of a phase in 0..1 000 000 is kept while the phase stays in
-        // [whole, whole + 1); there frac < 0.5 is phase < whole + 0.5, exactly.
-        if (!(phase >= whole && phase < whole + 1.0))
-          whole = phase >= 0.0 && phase <= kPhaseWrap ? std::trunc(phase) : kNoWhole;
-        open = whole == kNoWhole ? Fraction(phase) < 0.5 : phase < whole + 0.5;
+        // The phase does not depend on the glide: its gate states come a chunk at a time.
+        if (gated)
+        {
+          if (gatePos == gateLen)
+          {
+            gateStartPhase = phase;
+            gateLen = std::min(kChunk, count - i);
+            phase = GateStates(gateStates, gateLen, phase, increment);
+            gatePos = 0;
+          }
+          open = gateStates[gatePos++] != 0.0;
+        }
       }
-      phase = AdvancePhase(phase, increment);
+      else
+      {
+        if (gated)
+        {
+          // The integer part of a phase in 0..1 000 000 is kept while the phase stays in
+          // [whole, whole + 1); there frac < 0.5 is phase < whole + 0.5, exactly.
+          if (!(phase >= whole && phase < whole + 1.0))
+            whole = phase >= 0.0 && phase <= kPhaseWrap ? std::trunc(phase) : kNoWhole;
+          open = whole == kNoWhole ? Fraction(phase) < 0.5 : phase < whole + 0.5;
+        }
+        phase = AdvancePhase(phase, increment);
+      }
 
       left[i] = static_cast<T>(Clamp(dryWeight * dryL + wetWeight * (open ? wetL : 0.0)));
       right[i] = static_cast<T>(Clamp(dryWeight * dryR + wetWeight * (open ? wetR : 0.0)));
       ++i;
       if (settled) break;
+    }
+    if constexpr (kGateFixed)
+    {
+      if (!gated)
+        phase = AdvancePhaseBy(phase, increment, i);
+      else if (gatePos < gateLen)
+        phase = AdvancePhaseBy(gateStartPhase, increment, gatePos);
     }
 
     smoothBits = bits;
@@ -325,10 +358,6 @@ private:
     gatePhase = phase;
     return i;
   }
-
-  // Samples per pass of the settled loop: the wet terms of a chunk are laid out first, then
-  // the whole chunk is mixed in one loop the compiler can vectorise.
-  static constexpr int kChunk = 256;
 
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
