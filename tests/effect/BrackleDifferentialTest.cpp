@@ -125,8 +125,9 @@ Coverage RunTrajectory(unsigned seed, int nBlocks)
     model.Process(input.left.data(), input.right.data(), !mono, want.left.data(), want.right.data(),
                   n, values);
 
-    if (std::memcmp(out.left.data(), want.left.data(), sizeof(double) * want.left.size()) != 0 ||
-        std::memcmp(out.right.data(), want.right.data(), sizeof(double) * want.right.size()) != 0)
+    if (n > 0 &&
+        (std::memcmp(out.left.data(), want.left.data(), sizeof(double) * want.left.size()) != 0 ||
+         std::memcmp(out.right.data(), want.right.data(), sizeof(double) * want.right.size()) != 0))
     {
       ADD_FAILURE() << "block " << block << " of " << n << " samples differs";
       break;

@@ -88,7 +88,8 @@ struct CrusherPair
                                 const char* channel)
   {
     ASSERT_EQ(got.size(), want.size());
-    if (std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0) return;
+    if (got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0)
+      return;
     for (std::size_t i = 0; i < got.size(); ++i)
       if (Bits(got[i]) != Bits(want[i]))
       {
