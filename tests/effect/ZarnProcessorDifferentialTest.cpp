@@ -118,6 +118,11 @@ struct Coverage
   int settledGated = 0;
   int settledUngated = 0;
   int gliding = 0;
+  // Gliding blocks by what the gate does: the gate rate glides too, or it holds with the
+  // gate on or off.
+  int glidingGateMoving = 0;
+  int glidingGateHeldOn = 0;
+  int glidingGateHeldOff = 0;
 };
 
 Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
@@ -169,10 +174,18 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
       if (scenario.Chance(0.5)) pair.SetHoldCounter(scenario.IntBetween(0, 39));
     }
 
+    const bool gated = pair.plain.smoothGateRate > 0.05f;
     if (pair.Settled())
-      ++(pair.plain.smoothGateRate > 0.05f ? coverage.settledGated : coverage.settledUngated);
+      ++(gated ? coverage.settledGated : coverage.settledUngated);
     else
+    {
       ++coverage.gliding;
+      const float rate = pair.plain.smoothGateRate;
+      if ((pair.plain.targetGateRate - rate) * 0.002f + rate != rate)
+        ++coverage.glidingGateMoving;
+      else
+        ++(gated ? coverage.glidingGateHeldOn : coverage.glidingGateHeldOff);
+    }
 
     const int n = scenario.BlockSize();
     left.resize(static_cast<std::size_t>(n));
@@ -194,6 +207,9 @@ TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
     EXPECT_GT(coverage.settledGated, 60);
     EXPECT_GT(coverage.settledUngated, 60);
     EXPECT_GT(coverage.gliding, 60);
+    EXPECT_GT(coverage.glidingGateMoving, 20);
+    EXPECT_GT(coverage.glidingGateHeldOn, 20);
+    EXPECT_GT(coverage.glidingGateHeldOff, 20);
   }
 }
 
