@@ -1,0 +1,205 @@
+#include "EditorRig.h"
+
+#include "AudioThreadProbe.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Steinberg;
+
+namespace vst3editor
+{
+vst3host::Module* TheModule(std::string& error)
+{
+  static std::string loadError;
+  static std::unique_ptr<vst3host::Module> module = []
+  {
+    const char* path = std::getenv("BRACKLE_VST3_BUNDLE");
+    if (!path || !*path)
+    {
+      loadError = "BRACKLE_VST3_BUNDLE is not set";
+      return std::unique_ptr<vst3host::Module>();
+    }
+    return vst3host::Module::Load(path, loadError);
+  }();
+  error = loadError;
+  return module.get();
+}
+
+bool EditorRig::Create(std::string& error)
+{
+  vst3host::Module* module = TheModule(error);
+  if (!module) return false;
+  vst3host::ClassInfo info;
+  if (!module->FindClass(info, "BRACKLE"))
+  {
+    error = "no class BRACKLE in the bundle";
+    return false;
+  }
+  mPlug = vst3host::PluginInstance::Create(*module, info, mHostApp, error);
+  if (!mPlug) return false;
+  mPlug->ActivateMainBuses();
+  if (mPlug->Setup(48000.0, 512, Vst::kSample32) != kResultOk)
+  {
+    error = "setupProcessing refused";
+    return false;
+  }
+  mBuffers.Prepare(mPlug->Component(), Vst::kSample32, 512, 48000.0);
+  if (!mX.Ok())
+  {
+    error = "no X server";
+    return false;
+  }
+  return true;
+}
+
+EditorRig::~EditorRig()
+{
+  StopAudio();
+  Close();
+  mPlug.reset();
+}
+
+IPlugView* EditorRig::CreateView()
+{
+  mView = mPlug->Controller()->createView(Vst::ViewType::kEditor);
+  return mView;
+}
+
+tresult EditorRig::Attach()
+{
+  ViewRect size;
+  if (mView->getSize(&size) != kResultTrue) return kResultFalse;
+  mX.CreateWindow(size.getWidth(), size.getHeight());
+  mView->setFrame(&mFrame);
+  return mView->attached(mX.Handle(), kPlatformTypeX11EmbedWindowID);
+}
+
+bool EditorRig::Open(std::string& why)
+{
+  if (!CreateView())
+  {
+    why = "createView(\"editor\") returned null";
+    return false;
+  }
+  if (mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+  {
+    why = "X11EmbedWindowID is not supported";
+    return false;
+  }
+  if (Attach() != kResultTrue)
+  {
+    why = "attached() refused";
+    return false;
+  }
+  return true;
+}
+
+void EditorRig::Close()
+{
+  if (!mView) return;
+  mView->removed();
+  mView->setFrame(nullptr);
+  mView->release();
+  mView = nullptr;
+  mX.DestroyWindow();
+}
+
+Image EditorRig::WaitSettled(std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Image last;
+  int equal = 0;
+  while (std::chrono::steady_clock::now() < deadline)
+  {
+    mLoop.RunFor(100ms);
+    Image now = mX.Capture();
+    const bool same = !last.Empty() && SameInside(now, last, {});
+    equal = same ? equal + 1 : 0;
+    last = std::move(now);
+    if (equal >= 2 && DistinctColours(last) > 50) return last;
+  }
+  return {};
+}
+
+Image EditorRig::CaptureAfter(std::chrono::milliseconds span)
+{
+  mLoop.RunFor(span);
+  return mX.Capture();
+}
+
+void EditorRig::Drag(int x, int y, int dx, int dy, int steps)
+{
+  mX.MoveTo(x, y);
+  mLoop.RunFor(50ms);
+  mX.Button(true);
+  mLoop.RunFor(50ms);
+  for (int i = 1; i <= steps; ++i)
+  {
+    mX.MoveTo(x + dx * i / steps, y + dy * i / steps);
+    mLoop.RunFor(30ms);
+  }
+  mX.Button(false);
+  mLoop.RunFor(200ms);
+}
+
+void EditorRig::Click(int x, int y)
+{
+  mX.MoveTo(x, y);
+  mLoop.RunFor(50ms);
+  mX.Button(true);
+  mLoop.RunFor(30ms);
+  mX.Button(false);
+  mLoop.RunFor(150ms);
+}
+
+void EditorRig::Tap(unsigned long keysym)
+{
+  mX.Tap(keysym);
+  mLoop.RunFor(200ms);
+}
+
+void EditorRig::StartAudio(double amplitude)
+{
+  StopAudio();
+  mPlug->Start();
+  mAudioRunning = true;
+  mAudio = std::thread([this, amplitude] { AudioLoop(amplitude); });
+}
+
+void EditorRig::StopAudio()
+{
+  if (!mAudio.joinable()) return;
+  mAudioRunning = false;
+  mAudio.join();
+  mPlug->Stop();
+}
+
+void EditorRig::AudioLoop(double amplitude)
+{
+  constexpr int kFrames = 512;
+  double block[kFrames];
+  double phase = 0.0;
+  const double step = 2.0 * M_PI * 441.0 / 48000.0;
+  auto next = std::chrono::steady_clock::now();
+  while (mAudioRunning.load())
+  {
+    vst3test::ProbeCounts counts;
+    {
+      vst3test::AudioThreadProbe probe;
+      for (int i = 0; i < kFrames; ++i)
+        block[i] = amplitude * std::sin(phase + step * i);
+      phase = std::fmod(phase + step * kFrames, 2.0 * M_PI);
+      for (int channel = 0; channel < mBuffers.InputChannels(0); ++channel)
+        mBuffers.SetInput(0, channel, block, kFrames);
+      mBuffers.Process(mPlug->Processor(), kFrames);
+      counts = probe.Counts();
+    }
+    mAllocations += counts.allocations;
+    mLocks += counts.locks;
+    ++mBlocks;
+    next += std::chrono::microseconds(kFrames * 1000000 / 48000);
+    std::this_thread::sleep_until(next);
+  }
+}
+} // namespace vst3editor

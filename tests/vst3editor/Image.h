@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A captured window: 0xRRGGBB pixels, row by row.
+struct Image
+{
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  bool Empty() const { return pixels.empty(); }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+struct Box
+{
+  int left = 0;
+  int top = 0;
+  int right = 0; // exclusive
+  int bottom = 0;
+
+  bool Empty() const { return right <= left || bottom <= top; }
+  int CenterX() const { return (left + right) / 2; }
+  int CenterY() const { return (top + bottom) / 2; }
+  bool Intersects(const Box& other) const
+  {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+  Box Clipped(const Image& image) const;
+};
+
+// Number of distinct colours inside box (the whole image when box is empty).
+size_t DistinctColours(const Image& image, Box box = {});
+// Smallest box holding every pixel that differs between a and b (same size); empty when equal.
+Box DifferenceBox(const Image& a, const Image& b, Box within = {});
+// Pixels that differ inside box.
+size_t DifferingPixels(const Image& a, const Image& b, Box box);
+bool SameInside(const Image& a, const Image& b, Box box);
+// Binary PPM; false when it cannot be written.
+bool WritePpm(const Image& image, const std::string& path);

@@ -1,0 +1,143 @@
+#include "X11Host.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+// Windows of the helper may vanish while we look at them.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+  return 0;
+}
+} // namespace
+
+X11Host::X11Host()
+{
+  mDisplay = XOpenDisplay(nullptr);
+  if (!mDisplay) return;
+  XSetErrorHandler(IgnoreErrors);
+  int event = 0, error = 0, major = 0, minor = 0;
+  mXTest = XTestQueryExtension(mDisplay, &event, &error, &major, &minor);
+}
+
+X11Host::~X11Host()
+{
+  if (!mDisplay) return;
+  DestroyWindow();
+  XCloseDisplay(mDisplay);
+}
+
+void X11Host::CreateWindow(int width, int height)
+{
+  DestroyWindow();
+  const int screen = DefaultScreen(mDisplay);
+  mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                BlackPixel(mDisplay, screen), WhitePixel(mDisplay, screen));
+  XSelectInput(mDisplay, mWindow, ExposureMask | StructureNotifyMask);
+  XMapRaised(mDisplay, mWindow);
+  // Wait until it is on screen.
+  XEvent event;
+  do
+    XWindowEvent(mDisplay, mWindow, StructureNotifyMask, &event);
+  while (event.type != MapNotify);
+  Focus();
+}
+
+void X11Host::DestroyWindow()
+{
+  if (!mWindow) return;
+  XDestroyWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+  mWindow = 0;
+}
+
+void X11Host::Focus()
+{
+  XRaiseWindow(mDisplay, mWindow);
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+Image X11Host::Capture()
+{
+  Image image;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(mDisplay, mWindow, &attributes)) return image;
+  XImage* x = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!x) return image;
+  image.width = attributes.width;
+  image.height = attributes.height;
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  for (int y = 0; y < image.height; ++y)
+    for (int x0 = 0; x0 < image.width; ++x0)
+      image.pixels[static_cast<size_t>(y * image.width + x0)] =
+          static_cast<uint32_t>(XGetPixel(x, x0, y) & 0xFFFFFF);
+  XDestroyImage(x);
+  return image;
+}
+
+int X11Host::ChildCount()
+{
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return static_cast<int>(count);
+}
+
+bool X11Host::EmbeddedSize(int& width, int& height)
+{
+  ::Window window = mWindow;
+  bool found = false;
+  for (;;)
+  {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count) || count == 0)
+    {
+      if (children) XFree(children);
+      break;
+    }
+    window = children[0];
+    XFree(children);
+    found = true;
+  }
+  XWindowAttributes attributes;
+  if (!found || !XGetWindowAttributes(mDisplay, window, &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+void X11Host::MoveTo(int x, int y)
+{
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY,
+                        &child);
+  XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+void X11Host::Button(bool press)
+{
+  XTestFakeButtonEvent(mDisplay, 1, press ? True : False, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+void X11Host::Tap(unsigned long keysym)
+{
+  const KeyCode code = XKeysymToKeycode(mDisplay, keysym);
+  XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
+  XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+void X11Host::Sync()
+{
+  XSync(mDisplay, False);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Image.h"
+
+#include <cstdint>
+
+// The host's side of the X server: a top-level window the editor is embedded into, its
+// pixels, and real input (XTest), as a user at the host's window would give it. The window
+// sits at the root's origin, raised and focused, as a window manager would leave the host's
+// editor window.
+class X11Host
+{
+public:
+  // Connects to DISPLAY; Ok() is false when there is no server.
+  X11Host();
+  ~X11Host();
+  X11Host(const X11Host&) = delete;
+  X11Host& operator=(const X11Host&) = delete;
+
+  bool Ok() const { return mDisplay != nullptr; }
+  bool HasXTest() const { return mXTest; }
+
+  // A new mapped top-level window of this size (the previous one is destroyed).
+  void CreateWindow(int width, int height);
+  void DestroyWindow();
+  uint32_t Window() const { return static_cast<uint32_t>(mWindow); }
+  void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+  void Focus();
+
+  Image Capture();
+  // Children of the window, and the size of the deepest first descendant (the embedded view).
+  int ChildCount();
+  bool EmbeddedSize(int& width, int& height);
+
+  // Pointer and keys through XTest, in window coordinates.
+  void MoveTo(int x, int y);
+  void Button(bool press);
+  // Presses and releases the key of an X keysym.
+  void Tap(unsigned long keysym);
+  void Sync();
+
+private:
+  struct _XDisplay* mDisplay = nullptr;
+  unsigned long mWindow = 0;
+  bool mXTest = false;
+};
