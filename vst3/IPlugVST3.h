@@ -18,12 +18,6 @@
 // to the plug-in core (parameters, presets, routing, idle timer) and the processor core.
 // Every interface shares the SDK base's reference count; the last release deletes the
 // whole instance. No exception leaves any of the host's calls.
-class IPlugVST3;
-
-// Creates the editor view of plug (one reference, owned by the host), or null. Defined by
-// the editor view's file; a module without one offers no view.
-Steinberg::IPlugView* MakeEditorView(IPlugVST3& plug);
-
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugVST3ProcessorBase,
                   public IPlugVST3ControllerBase,

@@ -1,13 +1,7 @@
 #include "IPlugVST3.h"
+#include "IPlugVST3View.h"
 
 #include <cstring>
-
-// Without an editor view in the module the instance offers none; the view's own file
-// defines the strong version of this function.
-__attribute__((weak)) Steinberg::IPlugView* MakeEditorView(IPlugVST3&)
-{
-  return nullptr;
-}
 
 Steinberg::IPlugView* PLUGIN_API IPlugVST3::createView(Steinberg::FIDString name)
 {
@@ -15,9 +9,8 @@ Steinberg::IPlugView* PLUGIN_API IPlugVST3::createView(Steinberg::FIDString name
     return nullptr;
   try
   {
-    Steinberg::IPlugView* view = MakeEditorView(*this);
-    if (view) SetEditorView(view, nullptr);
-    return view;
+    // The view holds a reference to this instance and registers itself as its editor view.
+    return new IPlugVST3View<IPlugVST3>(*this);
   }
   catch (...)
   {

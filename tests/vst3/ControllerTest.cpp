@@ -261,8 +261,7 @@ TEST(Controller, TextsIgnoreACommaLocale)
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
   {
     const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
-    if (require && std::string(require) == "1")
-      FAIL() << "locale de_DE.UTF-8 is not installed";
+    if (require && std::string(require) == "1") FAIL() << "locale de_DE.UTF-8 is not installed";
     GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   }
   {
@@ -275,4 +274,27 @@ TEST(Controller, TextsIgnoreACommaLocale)
     EXPECT_DOUBLE_EQ(value, 0.255);
   }
   std::setlocale(LC_ALL, "C");
+}
+
+TEST(Controller, CreateViewMakesOneEditorViewPerRequest)
+{
+  BrackleInstance instance;
+  Brackle& plug = *instance.plug;
+  EXPECT_EQ(plug.createView("other"), nullptr);
+  EXPECT_EQ(plug.createView(nullptr), nullptr);
+  IPlugView* view = plug.createView(ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(plug.GetEditorView(), view);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  IPlugView* second = plug.createView(ViewType::kEditor);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, view);
+  EXPECT_EQ(plug.GetEditorView(), second);
+  view->release();
+  EXPECT_EQ(plug.GetEditorView(), second);
+  second->release();
+  EXPECT_EQ(plug.GetEditorView(), nullptr);
+
+  Owned<RecordingPlug> noEditor(new RecordingPlug());
+  EXPECT_EQ(noEditor->createView(ViewType::kEditor), nullptr);
 }
