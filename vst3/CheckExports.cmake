@@ -15,3 +15,8 @@ set(_expected GetPluginFactory ModuleEntry ModuleExit)
 if(NOT _exported STREQUAL _expected)
   message(FATAL_ERROR "${MODULE} exports [${_exported}], expected [${_expected}]")
 endif()
+
+# With BUNDLE given, the bundle must also carry the editor page.
+if(BUNDLE AND NOT EXISTS "${BUNDLE}/Contents/Resources/web/index.html")
+  message(FATAL_ERROR "${BUNDLE} has no Contents/Resources/web/index.html")
+endif()
