@@ -89,6 +89,7 @@ float PercentToFloat(const IParam& param)
 {
   return static_cast<float>(param.Value()) / 100.0f;
 }
+
 // Scales a stretch of samples by a constant gain, writes the mono mix of each frame to the
 // ring slots from ring on and returns the largest absolute scaled sample (NaN samples are
 // passed over).
