@@ -19,7 +19,10 @@ namespace
 const char* const kUsage =
     "usage: brackle-reference render (--in IN.raw | --gen SIGNAL [--frames N | --seconds S]) --out OUT.raw\n"
     "  [--rate SR] [--block N[,N...]] [--precision 32|64] [--set NAME=NORM]...\n"
-    "  [--automate FRAME:NAME=NORM]... [--bypass]\n"
+    "  [--automate FRAME:NAME=NORM]... [--bypass] [--settle FRAMES]\n"
+    "--settle runs the settings on silence first and then resets the effect, as a host does\n"
+    "that keeps an instance running and resets it when the render starts (the output gain\n"
+    "keeps its settled value; the crusher starts afresh).\n"
     "Prints the plain parameter values after the render as JSON.";
 
 struct Change
@@ -120,7 +123,7 @@ int main(int argc, char** argv)
   const auto line = CommandLine::Parse(argc, argv, {"bypass"}, error);
   if (!line) return Fail(error + "\n" + kUsage, 2);
   if (!line->Unknown({"in", "gen", "frames", "seconds", "out", "rate", "block", "precision", "set",
-                      "automate", "bypass"})
+                      "automate", "bypass", "settle"})
            .empty() ||
       !line->Value("out") || line->Has("in") == line->Has("gen") || line->Command() != "render")
     return Fail(kUsage, 2);
@@ -159,6 +162,15 @@ int main(int argc, char** argv)
   for (const auto& setting : settings)
     plug.GetParam(setting.index)->SetNormalized(setting.normalized);
   plug.SetBypassed(line->Has("bypass"));
+  if (const auto text = line->Value("settle"))
+  {
+    const auto frames = ParseInteger(*text);
+    if (!frames || *frames < 0) return Fail("bad --settle " + *text, 2);
+    RawAudio silence, ignored;
+    silence.samples.assign(std::size_t(*frames) * 2, 0.0);
+    Render<double>(plug, silence, blockSizes, {}, ignored);
+    plug.Reset(*rate, *std::max_element(blockSizes.begin(), blockSizes.end()));
+  }
 
   RawAudio output;
   if (precision == "64")

@@ -1,0 +1,134 @@
+-- Drives Ardour headless (ardour7-lua, Dummy backend) with BRACKLE on a stereo bus.
+--   create SESSION_DIR EXPORT_DIR: new session; bus with the test signal; exports dry.wav;
+--          adds BRACKLE, sets its parameters, exports wet-first.wav and wet.wav; saves
+--   reload SESSION_DIR EXPORT_DIR: opens the saved session in a fresh process, checks that
+--          BRACKLE and its parameter values came back, exports reloaded-first.wav and
+--          reloaded.wav
+-- The first export of a process starts from whatever state the plug-in reached while the
+-- engine ran with the transport stopped (held sample, gate phase), so only the second
+-- export of each process is expected to repeat bit for bit.
+-- Any failed step raises an error, so the process exits non-zero.
+io.stdout:setvbuf ("no")
+
+local mode, session_dir, export_dir = arg[1], arg[2], arg[3]
+assert (mode == "create" or mode == "reload", "usage: brackle-session.lua create|reload SESSION_DIR EXPORT_DIR")
+local name = "brackle"
+local rate = 48000
+local export_samples = 2 * rate
+local preset_id = "c3f1a8e2-5d7b-4e90-a6c4-1b2d3e4f5a60"
+-- Normalised values, exact in single precision like every host value. Ardour's controls of a
+-- VST 3 plug-in take plain values (the plug-in's own range), converted here.
+local settings = { Resolution = 0.375, Downsample = 0.25, ["Gate Rate"] = 0.5, Mix = 0.75, Volume = 0.875 }
+
+local function check (condition, message)
+	if not condition then error ("FAILED: " .. message, 0) end
+end
+
+-- Lets the engine run for a second, so BRACKLE's output gain has settled on its target.
+local function settle ()
+	ARDOUR.LuaAPI.usleep (1000000)
+end
+
+local function export (session, label)
+	local e = session:simple_export ()
+	check (e:set_preset (preset_id), "export preset " .. preset_id .. " not found")
+	e:set_folder (export_dir)
+	e:set_name (label)
+	e:set_range (0, export_samples)
+	check (e:check_outputs (), "nothing to export (master bus has no outputs)")
+	check (e:run_export (), "export of " .. label .. " failed")
+	print ("exported " .. label)
+end
+
+-- BRACKLE's parameters by name: name -> parameter number for set_processor_param.
+local function brackle_parameters (proc)
+	local plugin = proc:to_insert ():plugin (0)
+	local found = {}
+	for n = 0, plugin:parameter_count () - 1 do
+		local id, refs = plugin:nth_parameter (n, true)
+		if refs[2] and plugin:parameter_is_input (id) then
+			local _, t = plugin:get_parameter_descriptor (id, ARDOUR.ParameterDescriptor ())
+			found[plugin:parameter_label (id)] = { number = n, lower = t[2].lower, upper = t[2].upper }
+		end
+	end
+	return found, plugin
+end
+
+local function find_bus (session)
+	for r in session:get_routes ():iter () do
+		if r:name () == "BRACKLE Bus" then return r end
+	end
+	return nil
+end
+
+local function find_brackle (route)
+	local i = 0
+	while true do
+		local proc = route:nth_plugin (i)
+		if proc:isnil () then return nil end
+		if proc:display_name () == "BRACKLE" then return proc end
+		i = i + 1
+	end
+end
+
+local function check_values (proc)
+	local params = brackle_parameters (proc)
+	for label, value in pairs (settings) do
+		check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
+		local p = params[label]
+		local plain = p.lower + value * (p.upper - p.lower)
+		local now = ARDOUR.LuaAPI.get_processor_param (proc, p.number, true)
+		print (string.format ("%s = %.9g (range %g to %g)", label, now, p.lower, p.upper))
+		check (math.abs (now - plain) < 1e-4, label .. " is " .. now .. ", expected " .. plain)
+	end
+end
+
+check (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy backend")
+AudioEngine:set_sample_rate (rate)
+check (AudioEngine:start (false) == 0, "audio engine does not start")
+
+if mode == "create" then
+	local session = create_session (session_dir, name, rate)
+	check (session ~= nil, "cannot create a session in " .. session_dir)
+	local routes = session:new_audio_route (2, 2, nil, 1, "BRACKLE Bus",
+		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order)
+	check (routes:size () == 1, "cannot add a bus")
+	local bus = routes:front ()
+	local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Test Signal")
+	check (not signal:isnil (), "test signal script not found")
+	check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the test signal")
+	export (session, "dry")
+
+	local proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
+	check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
+	-- Added inactive and activated once its parameters are set, as a reloaded session does.
+	check (bus:add_processor_by_index (proc, 1, nil, false) == 0, "cannot add BRACKLE to the bus")
+	local params = brackle_parameters (proc)
+	for label, value in pairs (settings) do
+		check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
+		local p = params[label]
+		check (ARDOUR.LuaAPI.set_processor_param (proc, p.number, p.lower + value * (p.upper - p.lower)),
+			"cannot set " .. label)
+	end
+	proc:activate ()
+	check_values (proc)
+	settle ()
+	export (session, "wet-first")
+	export (session, "wet")
+	check (session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
+	print ("saved")
+else
+	local session = load_session (session_dir, name)
+	check (session ~= nil, "cannot load the session in " .. session_dir)
+	local bus = find_bus (session)
+	check (bus ~= nil, "the bus is gone after reloading")
+	local proc = find_brackle (bus)
+	check (proc ~= nil, "BRACKLE is gone after reloading")
+	check (proc:active (), "BRACKLE is inactive after reloading")
+	check_values (proc)
+	settle ()
+	export (session, "reloaded-first")
+	export (session, "reloaded")
+end
+close_session ()
+print ("done " .. mode)

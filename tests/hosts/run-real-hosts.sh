@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce and Ardour 7 headless.
+#   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3
+# Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor step.
+# Builds juce-vst3-host and brackle-reference once into build/hosts (reused later); writes
+# renders to build/hosts-run and the editor screenshot to build/artifacts. Exits non-zero
+# when any check fails; every check is run and reported first.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+bundle=$(realpath "${1:?usage: run-real-hosts.sh BRACKLE.vst3}")
+[ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+
+hosts_build=$root/build/hosts
+work=$root/build/hosts-run
+artifacts=$root/build/artifacts
+rm -rf "$work"
+mkdir -p "$work" "$artifacts"
+failures=()
+SECONDS=0
+
+pass() { printf '  ok    %s\n' "$*"; }
+fail() { printf '  FAIL  %s\n' "$*"; failures+=("$*"); }
+check() { # description, command...
+  local what=$1; shift
+  if "$@" >"$work/last.log" 2>&1; then pass "$what"; else fail "$what"; sed 's/^/        /' "$work/last.log"; fi
+}
+section() { printf '\n--- %s (%ds) ---\n' "$*" "$SECONDS"; }
+
+section "build juce-vst3-host and brackle-reference"
+if [ ! -f "$hosts_build/build.ninja" ]; then
+  cmake -S tests/hosts -B "$hosts_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
+fi
+cmake --build "$hosts_build" -j "${HOSTS_JOBS:-2}" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; exit 1; }
+host=$hosts_build/juce/juce-vst3-host
+reference=$hosts_build/reference/brackle-reference
+echo "built in ${SECONDS}s"
+
+py() { python3 - "$@"; }
+
+# ---------------------------------------------------------------------------------------
+section "JUCE host on Debian's zam-plugins first"
+zam=/usr/lib/vst3/ZamComp.vst3
+if [ -d "$zam" ]; then
+  check "lists ZamComp" "$host" list "$zam"
+  check "renders through ZamComp" "$host" render "$zam" --gen sine --seconds 0.5 --out "$work/zam.raw"
+else
+  fail "zam-plugins missing ($zam)"
+fi
+
+# ---------------------------------------------------------------------------------------
+section "JUCE host: parameters"
+"$host" list "$bundle" >"$work/list.json" 2>"$work/list.err"
+check "parameter list by name with units and defaults" py "$work/list.json" <<'EOF'
+import json, sys
+d = json.load(open(sys.argv[1]))
+errors = []
+def expect(what, got, want):
+    if got != want: errors.append(f"{what}: {got!r}, expected {want!r}")
+expect("name", d["name"], "BRACKLE"); expect("vendor", d["vendor"], "ombrel")
+expect("version", d["version"], "1.0.0"); expect("layout", d["layout"], "2-2")
+expect("64-bit processing", d["supportsDoublePrecision"], True)
+expect("latency", d["latencySamples"], 0)
+expect("MIDI in", d["acceptsMidi"], False)
+params = {p["name"]: p for p in d["parameters"]}
+table = [("Resolution", "0", 0.5, "50.00"), ("Downsample", "1", 0.5, "50.00"),
+         ("Gate Rate", "2", 0.0, "0.00"), ("Mix", "3", 0.5, "50.00"), ("Volume", "4", 1.0, "100.0")]
+for name, pid, default, text in table:
+    p = params.get(name)
+    if p is None: errors.append(f"no parameter {name!r}"); continue
+    expect(f"{name} id", p["id"], pid); expect(f"{name} unit", p["label"], "%")
+    expect(f"{name} default", p["default"], default); expect(f"{name} default text", p["defaultText"], text)
+    expect(f"{name} automatable", p["automatable"], True); expect(f"{name} discrete", p["discrete"], False)
+b = params.get("Bypass")
+if b is None: errors.append("no parameter 'Bypass'")
+else:
+    expect("Bypass id", b["id"], "65536"); expect("Bypass is the host's bypass", b["bypass"], True)
+    expect("Bypass default text", b["defaultText"], "off")
+print("\n".join(errors) or "parameters as expected")
+sys.exit(1 if errors else 0)
+EOF
+
+# ---------------------------------------------------------------------------------------
+section "JUCE host: audio against the effect's own output"
+settings=(--set Resolution=0.375 --set Downsample=0.25 --set "Gate Rate=0.5" --set Mix=0.75
+          --set Volume=0.875 --automate "20000:Mix=0.25" --automate "41000:Resolution=0.0625"
+          --automate "50000:Gate Rate=0")
+render_case() { # label rate precision blocks [extra...]
+  local label=$1 rate=$2 precision=$3 blocks=$4; shift 4
+  local in=$work/in-$rate.raw
+  [ -f "$in" ] || "$host" generate --gen noise:7 --frames 60000 --rate "$rate" --out "$in"
+  "$host" render "$bundle" --in "$in" --rate "$rate" --precision "$precision" --block "$blocks" \
+    "$@" --out "$work/juce-$label.raw" >"$work/juce-$label.json" 2>"$work/juce-$label.err" &&
+  "$reference" render --in "$in" --rate "$rate" --precision "$precision" --block "$blocks" \
+    "$@" --out "$work/ref-$label.raw" >/dev/null &&
+  "$host" compare "$work/juce-$label.raw" "$work/ref-$label.raw"
+}
+for precision in 32 64; do
+  check "${precision}-bit, 44.1 kHz, blocks 512" render_case "$precision-44-512" 44100 "$precision" 512 "${settings[@]}"
+  check "${precision}-bit, 48 kHz, blocks 1,7,64,333,4096" render_case "$precision-48-mixed" 48000 "$precision" 1,7,64,333,4096 "${settings[@]}"
+  check "${precision}-bit, 96 kHz, blocks 160" render_case "$precision-96-160" 96000 "$precision" 160 "${settings[@]}"
+  check "${precision}-bit, bypassed" render_case "$precision-bypass" 48000 "$precision" 256 --bypass "${settings[@]}"
+done
+check "the effect changes the signal (render differs from its input)" \
+  bash -c '! "$0" compare "$1" "$2" >/dev/null' "$host" "$work/juce-64-48-mixed.raw" "$work/in-48000.raw"
+check "bypass passes the input through" "$host" compare "$work/juce-64-bypass.raw" "$work/in-48000.raw"
+
+# ---------------------------------------------------------------------------------------
+section "JUCE host: saved state in a fresh process"
+state_settings=(--set Resolution=0.375 --set Downsample=0.25 --set "Gate Rate=0.5" --set Mix=0.75 --set Volume=0.875)
+state_case() {
+  "$host" render "$bundle" --in "$work/in-48000.raw" --rate 48000 --block 512 "${state_settings[@]}" \
+    --state-out "$work/state.bin" --out "$work/state-a.raw" >/dev/null 2>&1 &&
+  "$host" render "$bundle" --in "$work/in-48000.raw" --rate 48000 --block 512 \
+    --state-in "$work/state.bin" --out "$work/state-b.raw" >/dev/null 2>&1 &&
+  "$host" compare "$work/state-a.raw" "$work/state-b.raw"
+}
+check "restored state renders identically" state_case
+"$reference" render --in "$work/in-48000.raw" --rate 48000 --block 512 "${state_settings[@]}" \
+  --out "$work/state-ref.raw" >"$work/state-ref.json"
+check "state holds the five plain values and the bypass flag" \
+  python3 tests/hosts/juce/check-state.py "$work/state.bin" "$work/state-ref.json"
+
+# ---------------------------------------------------------------------------------------
+section "JUCE host: editor under X11"
+if [ -z "${DISPLAY:-}" ]; then
+  fail "editor: DISPLAY is not set (run under Xvfb)"
+else
+  shot=$artifacts/juce-editor.png
+  rm -f "$shot"
+  # No session bus: the helper must cope, and nothing may outlive the test.
+  check "editor opens and a screenshot is taken" env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus \
+    timeout 60 "$host" editor "$bundle" --seconds 4 --gen sine --screenshot "$shot"
+  if [ -f "$shot" ]; then
+    check "editor screenshot is not blank" py "$shot" <<'EOF'
+import subprocess, sys
+out = subprocess.run(["identify", "-format", "%w %h %[fx:standard_deviation] %k", sys.argv[1]],
+                     capture_output=True, text=True, check=True).stdout.split()
+width, height, deviation, colours = int(out[0]), int(out[1]), float(out[2]), int(out[3])
+print(f"{width}x{height}, {colours} colours, standard deviation {deviation:.4f}")
+sys.exit(0 if width > 100 and height > 100 and colours > 16 and deviation > 0.01 else 1)
+EOF
+  fi
+fi
+
+# ---------------------------------------------------------------------------------------
+section "Ardour 7 headless"
+ardour_home=$work/ardour
+mkdir -p "$ardour_home/config/ardour7/scripts" "$ardour_home/config/ardour7/export" \
+  "$ardour_home/cache" "$ardour_home/vst3" "$ardour_home/exports"
+cp tests/hosts/ardour/brackle-test-signal.lua "$ardour_home/config/ardour7/scripts/"
+cp tests/hosts/ardour/brackle-float.format tests/hosts/ardour/brackle-float.preset \
+  "$ardour_home/config/ardour7/export/"
+cp -r "$bundle" "$ardour_home/vst3/BRACKLE.vst3"
+# Ardour keeps the scan cache only while it is newer than the module, comparing whole
+# seconds: a module copied in the same second as the scan would count as changed.
+find "$ardour_home/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
+ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_home/cache"
+            VST3_PATH="$ardour_home/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus)
+check "ardour-vst3-scanner finds BRACKLE" bash -c '"$@" | grep -q "Found Plugin: BRACKLE"' _ \
+  "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$ardour_home/vst3/BRACKLE.vst3"
+lua_run() { "${ardour_env[@]}" timeout 180 ardour7-lua tests/hosts/ardour/brackle-session.lua "$@" "$ardour_home/session" "$ardour_home/exports"; }
+check "session with BRACKLE on a bus: parameters set, audio exported, saved" lua_run create
+check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
+wav=tests/hosts/ardour/wavtool.py
+exports=$ardour_home/exports
+check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
+check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
+echo "  note  ardour7-lua has no GUI: the editor cannot be opened in Ardour headless"
+
+# ---------------------------------------------------------------------------------------
+section "summary"
+echo "real hosts took ${SECONDS}s"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf '%d failed:\n' "${#failures[@]}"; printf '  %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "all real-host checks passed"
