@@ -99,10 +99,16 @@ void EditorRig::Close()
 {
   if (!mView) return;
   mView->removed();
+  ReleaseView();
+  mX.DestroyWindow();
+}
+
+void EditorRig::ReleaseView()
+{
+  if (!mView) return;
   mView->setFrame(nullptr);
   mView->release();
   mView = nullptr;
-  mX.DestroyWindow();
 }
 
 Image EditorRig::WaitSettled(std::chrono::milliseconds limit)

@@ -55,6 +55,8 @@ public:
   bool Open(std::string& why);
   // removed(), setFrame(null), release; the host window goes as a host's would.
   void Close();
+  // setFrame(null) and the host's release of the view.
+  void ReleaseView();
 
   // Services the run loop and captures the window until the picture has stopped changing
   // (three equal captures in a row) and is not blank; the last capture, or empty on timeout.

@@ -2,18 +2,30 @@
 // checked on screen, real pointer and key input, and the host's IComponentHandler.
 #include "EditorRig.h"
 
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 using namespace Steinberg;
 using namespace vst3editor;
+using Kind = vst3host::ComponentHandler::Kind;
 
 namespace
 {
+template <class Rect> std::string Describe(const Rect& box)
+{
+  std::ostringstream text;
+  text << "[" << box.left << "," << box.top << " - " << box.right << "," << box.bottom << ")";
+  return text.str();
+}
+
 class VST3Editor : public ::testing::Test
 {
 protected:
@@ -24,15 +36,296 @@ protected:
     ASSERT_TRUE(mRig.Create(error)) << error;
   }
 
+  // Opens the editor and waits for the page to settle on screen.
+  Image OpenSettled()
+  {
+    std::string why;
+    EXPECT_TRUE(mRig.Open(why)) << why;
+    if (!mRig.View()) return {};
+    Image shot = mRig.WaitSettled();
+    EXPECT_FALSE(shot.Empty()) << "the editor window stayed blank or never settled";
+    return shot;
+  }
+
+  // Host-side value change, then the settled picture.
+  Image SetFromHost(Vst::ParamID id, double normalized)
+  {
+    mRig.Controller()->setParamNormalized(id, normalized);
+    return mRig.WaitSettled();
+  }
+
+  // Where a parameter's control is drawn: the part of the picture that a host-side change of
+  // that parameter alone alters. The value is restored afterwards.
+  Box FindControl(Vst::ParamID id)
+  {
+    const double before = mRig.Controller()->getParamNormalized(id);
+    const Image a = mRig.WaitSettled();
+    const Image b = SetFromHost(id, before < 0.5 ? 1.0 : 0.0);
+    SetFromHost(id, before);
+    return DifferenceBox(a, b);
+  }
+
+  std::vector<vst3host::ComponentHandler::Event> Edits()
+  {
+    std::vector<vst3host::ComponentHandler::Event> edits;
+    for (const auto& e : mRig.Handler().Events())
+      if (e.kind != Kind::kRestart) edits.push_back(e);
+    return edits;
+  }
+
+  // One complete gesture on one parameter: begin, at least one perform with a value in 0..1,
+  // end. Returns the last performed value (or -1).
+  double ExpectOneGesture(Vst::ParamID id)
+  {
+    const auto edits = Edits();
+    EXPECT_GE(edits.size(), 3u);
+    if (edits.size() < 3) return -1.0;
+    EXPECT_EQ(edits.front().kind, Kind::kBegin);
+    EXPECT_EQ(edits.back().kind, Kind::kEnd);
+    double last = -1.0;
+    for (size_t i = 0; i < edits.size(); ++i)
+    {
+      EXPECT_EQ(edits[i].id, id) << "edit " << i;
+      if (i == 0 || i + 1 == edits.size()) continue;
+      EXPECT_EQ(edits[i].kind, Kind::kPerform) << "edit " << i;
+      EXPECT_GE(edits[i].value, 0.0);
+      EXPECT_LE(edits[i].value, 1.0);
+      last = edits[i].value;
+    }
+    return last;
+  }
+
   EditorRig mRig;
 };
 
-TEST_F(VST3Editor, OpensAndShowsThePage)
+// The page loads, gets the parameter document (five controls, in index order) and the values;
+// host-side changes move exactly their control; a reopened editor shows the current values.
+TEST_F(VST3Editor, PageShowsTheParametersAndFollowsTheHost)
 {
-  std::string why;
-  ASSERT_TRUE(mRig.Open(why)) << why;
-  const Image shot = mRig.WaitSettled();
-  ASSERT_FALSE(shot.Empty()) << "the editor window stayed blank or never settled";
-  WritePpm(shot, BRACKLE_ARTEFACT_DIR "/vst3-editor.ppm");
+  const Image defaults = OpenSettled();
+  ASSERT_FALSE(defaults.Empty());
+  EXPECT_TRUE(WritePpm(defaults, BRACKLE_ARTEFACT_DIR "/vst3-editor.ppm"));
+  EXPECT_GT(DistinctColours(defaults), 200u) << "the editor window looks blank";
+  EXPECT_EQ(defaults.width, kEditorWidth);
+  EXPECT_EQ(defaults.height, kEditorHeight);
+
+  const double values[kParamCount] = {0.2, 0.85, 0.6, 0.1, 0.35};
+  Image previous = defaults;
+  Box boxes[kParamCount];
+  for (int id = 0; id < kParamCount; ++id)
+  {
+    const Image now = SetFromHost(static_cast<Vst::ParamID>(id), values[id]);
+    ASSERT_FALSE(now.Empty());
+    boxes[id] = DifferenceBox(previous, now);
+    ASSERT_FALSE(boxes[id].Empty()) << "setParamNormalized(" << id << ") moved nothing";
+    previous = now;
+  }
+  for (int id = 1; id < kParamCount; ++id)
+  {
+    EXPECT_GE(boxes[id].left, boxes[id - 1].right)
+        << "controls out of index order: " << Describe(boxes[id - 1]) << " " << Describe(boxes[id]);
+    EXPECT_TRUE(boxes[id].Intersects(boxes[id - 1]) == false);
+  }
+  EXPECT_TRUE(WritePpm(previous, BRACKLE_ARTEFACT_DIR "/vst3-editor-host-values.ppm"));
+
+  // A fresh view on the same instance shows what the host set, from the page's first load.
+  mRig.Close();
+  const Image reopened = OpenSettled();
+  ASSERT_FALSE(reopened.Empty());
+  for (int id = 0; id < kParamCount; ++id)
+  {
+    EXPECT_TRUE(SameInside(reopened, previous, boxes[id]))
+        << "control " << id << " differs after reopening, " << Describe(boxes[id]) << ": "
+        << DifferingPixels(reopened, previous, boxes[id]) << " pixels";
+    EXPECT_FALSE(SameInside(reopened, defaults, boxes[id])) << "control " << id;
+  }
+}
+
+struct DragCase
+{
+  Vst::ParamID id;
+  int dx, dy;
+  double expected; // the last performed value
+};
+
+// The page's knob: travel right or up raises the value, 200 px for the whole range, clamped.
+TEST_F(VST3Editor, DragReachesTheComponentHandler)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const DragCase cases[] = {{3, 60, 0, 0.8}, {1, -20, 20, 0.3}, {4, 0, 300, 0.0}};
+  for (const DragCase& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "parameter " << c.id);
+    const Box box = FindControl(c.id);
+    ASSERT_FALSE(box.Empty());
+    const Image before = mRig.X().Capture();
+    mRig.Handler().Clear();
+    mRig.Drag(box.CenterX(), box.CenterY(), c.dx, c.dy);
+    const double last = ExpectOneGesture(c.id);
+    EXPECT_NEAR(last, c.expected, 0.011);
+    EXPECT_NEAR(mRig.Controller()->getParamNormalized(c.id), last, 1e-6);
+    const Image after = mRig.WaitSettled();
+    EXPECT_GT(DifferingPixels(before, after, box), 0u) << "the knob did not move on screen";
+  }
+}
+
+// Scope replies reach the page while another thread processes audio: the trace changes with a
+// signal, not with silence, and keeps changing; the controls stay put; the audio thread
+// neither allocates nor locks with the editor open.
+TEST_F(VST3Editor, TraceFollowsAudioProcessedOnAnotherThread)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  Box controls = FindControl(0);
+  for (Vst::ParamID id = 1; id < kParamCount; ++id)
+  {
+    const Box b = FindControl(id);
+    controls = {std::min(controls.left, b.left), std::min(controls.top, b.top),
+                std::max(controls.right, b.right), std::max(controls.bottom, b.bottom)};
+  }
+  ASSERT_GT(controls.top, 100);
+  const Box display{0, 0, kEditorWidth, controls.top};
+
+  const Image quiet = mRig.WaitSettled();
+  mRig.StartAudio(0.0);
+  const Image silence = mRig.CaptureAfter(600ms);
+  mRig.StopAudio();
+  EXPECT_GT(mRig.BlocksProcessed(), 20);
+  EXPECT_TRUE(SameInside(quiet, silence, display)) << "silence changed the display";
+
+  mRig.StartAudio(0.5);
+  const Image first = mRig.CaptureAfter(600ms);
+  const Image second = mRig.CaptureAfter(300ms);
+  mRig.StopAudio();
+  EXPECT_TRUE(WritePpm(first, BRACKLE_ARTEFACT_DIR "/vst3-editor-signal.ppm"));
+  EXPECT_GT(DifferingPixels(quiet, first, display), 500u) << "the trace did not show the signal";
+  EXPECT_GT(DifferingPixels(first, second, display), 100u) << "the trace stopped following";
+  EXPECT_TRUE(SameInside(quiet, first, controls)) << "the signal moved a control";
+  EXPECT_EQ(mRig.AudioThreadAllocations(), 0);
+  EXPECT_EQ(mRig.AudioThreadLocks(), 0);
+}
+
+// Fixed size for this product: the host may ask, not resize; constraints clamp to the range.
+TEST_F(VST3Editor, SizeAndResizeAnswers)
+{
+  ASSERT_NE(mRig.CreateView(), nullptr);
+  IPlugView* view = mRig.View();
+  for (const char* type : {"HWND", "NSView", "X11EmbedWindowID "})
+    EXPECT_EQ(view->isPlatformTypeSupported(type), kResultFalse) << type;
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->attached(mRig.X().Handle(), kPlatformTypeHWND), kResultFalse);
+  ViewRect size;
+  ASSERT_EQ(view->getSize(&size), kResultTrue);
+  EXPECT_EQ(Describe(size), Describe(ViewRect(0, 0, kEditorWidth, kEditorHeight)));
+  EXPECT_EQ(view->canResize(), kResultFalse);
+
+  ASSERT_EQ(mRig.Attach(), kResultTrue);
+  ASSERT_FALSE(mRig.WaitSettled().Empty());
+  ViewRect smaller(0, 0, 800, 500);
+  EXPECT_EQ(view->onSize(&smaller), kResultFalse);
+  EXPECT_EQ(view->onSize(nullptr), kResultFalse);
+  IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(
+      view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)),
+      kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultTrue);
+  scale->release();
+  mRig.Loop().RunFor(300ms);
+  int width = 0, height = 0;
+  ASSERT_TRUE(mRig.X().EmbeddedSize(width, height));
+  EXPECT_EQ(width, kEditorWidth);
+  EXPECT_EQ(height, kEditorHeight);
+  ASSERT_EQ(view->getSize(&size), kResultTrue);
+  EXPECT_EQ(Describe(size), Describe(ViewRect(0, 0, kEditorWidth, kEditorHeight)));
+  EXPECT_TRUE(mRig.Frame().ResizeRequests().empty());
+}
+
+// The host's proposed size comes back clamped to 341..3072 x 209..1881.
+TEST_F(VST3Editor, SizeConstraintClampsToTheRange)
+{
+  ASSERT_NE(mRig.CreateView(), nullptr);
+  IPlugView* view = mRig.View();
+  struct ConstraintCase
+  {
+    ViewRect in, out;
+  } constraints[] = {{{10, 20, 110, 120}, {10, 20, 351, 229}},
+                     {{0, 0, 800, 600}, {0, 0, 800, 600}},
+                     {{5, 5, 5005, 3005}, {5, 5, 3077, 1886}}};
+  for (auto& c : constraints)
+  {
+    EXPECT_EQ(view->checkSizeConstraint(&c.in), kResultTrue);
+    EXPECT_EQ(Describe(c.in), Describe(c.out));
+  }
+}
+
+// removed() lets go of the host's window and the view's release gives the run loop back;
+// the editor opens again, repeatedly, with a working page.
+TEST_F(VST3Editor, RemovedAndReopened)
+{
+  for (int round = 0; round < 3; ++round)
+  {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_FALSE(OpenSettled().Empty());
+    EXPECT_GT(mRig.Loop().EventHandlerCount(), 0u) << "the view does not use the host's loop";
+    EXPECT_EQ(mRig.View()->removed(), kResultTrue);
+    int width = 0, height = 0;
+    mRig.Loop().RunFor(100ms);
+    EXPECT_FALSE(mRig.X().EmbeddedSize(width, height) && width == kEditorWidth &&
+                 mRig.X().ChildCount() > 0 && DistinctColours(mRig.X().Capture()) > 50)
+        << "the page still shows in the host's window after removed()";
+    // The instance lets the view go with its last reference.
+    mRig.ReleaseView();
+    mRig.Loop().RunFor(100ms);
+    EXPECT_EQ(mRig.Loop().EventHandlerCount(), 0u) << "a handler outlived the view";
+    EXPECT_EQ(mRig.Loop().TimerCount(), 0u) << "a timer outlived the view";
+    mRig.X().DestroyWindow();
+  }
+}
+
+// Typing on the focused page: arrows step the focused knob by 1 % through the host's
+// handler; a key the page does not take changes nothing; keys the host sends to the view are
+// not taken (kResultFalse), so the host keeps them.
+TEST_F(VST3Editor, KeysOnTheFocusedPageAndFromTheHost)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const Box box = FindControl(0);
+  ASSERT_FALSE(box.Empty());
+  mRig.Handler().Clear();
+  mRig.Click(box.CenterX(), box.CenterY());
+  EXPECT_TRUE(Edits().empty()) << "a click without movement is no edit";
+
+  struct KeyCase
+  {
+    unsigned long keysym;
+    double expected;
+  } keys[] = {{XK_Right, 0.51}, {XK_Up, 0.52}, {XK_Left, 0.51}, {XK_Page_Down, 0.41}};
+  for (const KeyCase& k : keys)
+  {
+    SCOPED_TRACE(testing::Message() << "keysym " << k.keysym);
+    mRig.Handler().Clear();
+    mRig.Tap(k.keysym);
+    EXPECT_NEAR(ExpectOneGesture(0), k.expected, 1e-9);
+  }
+  mRig.Handler().Clear();
+  const Image before = mRig.WaitSettled();
+  mRig.Tap(XK_a);
+  mRig.Tap(XK_Tab);
+  EXPECT_TRUE(Edits().empty());
+
+  struct HostKey
+  {
+    char16 key;
+    int16 keyCode;
+    int16 modifiers;
+  } hostKeys[] = {{u'a', 0, 0}, {0, 7, 0}, {0, 11, 0}, {0, 24, 1}, {0, 128, 4}, {u'\u00e9', 0, 0}};
+  for (const HostKey& k : hostKeys)
+  {
+    EXPECT_EQ(mRig.View()->onKeyDown(k.key, k.keyCode, k.modifiers), kResultFalse)
+        << "key code " << k.keyCode;
+    EXPECT_EQ(mRig.View()->onKeyUp(k.key, k.keyCode, k.modifiers), kResultFalse)
+        << "key code " << k.keyCode;
+  }
+  const Image after = mRig.WaitSettled();
+  EXPECT_TRUE(Edits().empty());
+  EXPECT_TRUE(SameInside(before, after, box)) << "a key the page does not take moved the knob";
 }
 } // namespace

@@ -91,15 +91,17 @@ int X11Host::ChildCount()
 
 bool X11Host::EmbeddedSize(int& width, int& height)
 {
+  // Our window > the plug-in's helper window > the helper's plug.
   ::Window window = mWindow;
   bool found = false;
-  for (;;)
+  for (int depth = 0; depth < 2; ++depth)
   {
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count) || count == 0)
     {
       if (children) XFree(children);
+      found = false;
       break;
     }
     window = children[0];

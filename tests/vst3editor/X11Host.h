@@ -28,7 +28,7 @@ public:
   void Focus();
 
   Image Capture();
-  // Children of the window, and the size of the deepest first descendant (the embedded view).
+  // Children of the window, and the size of the view embedded in the plug-in's child window.
   int ChildCount();
   bool EmbeddedSize(int& width, int& height);
 
