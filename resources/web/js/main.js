@@ -12,7 +12,8 @@ const editor = {
   valuesBeforeParams: new Map(), // SPVFD calls that came before the parameter document
   controls: document.getElementById('controls'),
   status: document.getElementById('status'),
-  scope: new Scope(document.getElementById('scope')),
+  face: new PanelFace(document.getElementById('panel-face')),
+  scope: new Scope(document.getElementById('scope'), document.getElementById('scope-grid')),
   meter: new PeakMeter({
     track: document.getElementById('meter'),
     cover: document.getElementById('meter-cover'),

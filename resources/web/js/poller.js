@@ -28,13 +28,17 @@ class ScopePoller {
     }
   }
 
+  // While replies keep coming, each one updates the page and the tick leaves it alone, so the
+  // page is repainted once per reply rather than once more in between; `onTick` runs only
+  // while a reply is overdue.
   tick() {
     const now = performance.now();
-    if (this.sentAt === null || now - this.sentAt >= POLL_REPLY_TIMEOUT_MS) {
+    const answered = this.sentAt === null;
+    if (answered || now - this.sentAt >= POLL_REPLY_TIMEOUT_MS) {
       this.sentAt = now;
       this.request();
     }
-    this.onTick(now);
+    if (!answered) this.onTick(now);
   }
 
   replied() {
