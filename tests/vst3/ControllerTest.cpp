@@ -226,14 +226,52 @@ TEST(Controller, ProgramsAndChannelContext)
   EXPECT_EQ(plug.setChannelContextInfos(nullptr), kResultFalse);
 }
 
-TEST(Controller, EditorStateCallsDoNothing)
+namespace
+{
+class RecordingFrame : public IPlugFrame
+{
+public:
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* rect) override
+  {
+    ++resizes;
+    lastView = view;
+    lastRect = *rect;
+    return kResultOk;
+  }
+  BRACKLE_TEST_UNKNOWN(IPlugFrame)
+
+  int resizes = 0;
+  IPlugView* lastView = nullptr;
+  ViewRect lastRect;
+};
+} // namespace
+
+TEST(Controller, EditorResizeAsksTheFrameOnlyForANewSize)
 {
   BrackleInstance instance;
-  EXPECT_EQ(instance.plug->setEditorState(nullptr), kResultOk);
-  EXPECT_EQ(instance.plug->getEditorState(nullptr), kResultOk);
-  EXPECT_EQ(instance.plug->setComponentState(nullptr), kResultOk);
-  EXPECT_EQ(instance.plug->EditorResize(800, 500), true);
-  EXPECT_EQ(instance.plug->GetEditorWidth(), 800);
+  Brackle& plug = *instance.plug;
+  EXPECT_EQ(plug.setEditorState(nullptr), kResultOk);
+  EXPECT_EQ(plug.getEditorState(nullptr), kResultOk);
+  EXPECT_EQ(plug.setComponentState(nullptr), kResultOk);
+
+  // Without a view only the size is kept.
+  EXPECT_TRUE(plug.EditorResize(800, 500));
+  EXPECT_EQ(plug.GetEditorWidth(), 800);
+
+  IPlugView* view = plug.createView(ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  RecordingFrame frame;
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  EXPECT_TRUE(plug.EditorResize(800, 500));
+  EXPECT_EQ(frame.resizes, 0);
+  EXPECT_TRUE(plug.EditorResize(640, 480));
+  ASSERT_EQ(frame.resizes, 1);
+  EXPECT_EQ(frame.lastView, view);
+  EXPECT_EQ(frame.lastRect.getWidth(), 640);
+  EXPECT_EQ(frame.lastRect.getHeight(), 480);
+  EXPECT_EQ(plug.GetEditorHeight(), 480);
+  view->setFrame(nullptr);
+  view->release();
 }
 
 TEST(Controller, IndicesAndValuesTheHostMadeUpAreRefusedWithoutThrowing)
