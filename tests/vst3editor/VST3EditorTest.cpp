@@ -267,11 +267,10 @@ TEST_F(VST3Editor, RemovedAndReopened)
     ASSERT_FALSE(OpenSettled().Empty());
     EXPECT_GT(mRig.Loop().EventHandlerCount(), 0u) << "the view does not use the host's loop";
     EXPECT_EQ(mRig.View()->removed(), kResultTrue);
+    // The web view has let go of the host's window before removed() returned.
     int width = 0, height = 0;
-    mRig.Loop().RunFor(100ms);
-    EXPECT_FALSE(mRig.X().EmbeddedSize(width, height) && width == kEditorWidth &&
-                 mRig.X().ChildCount() > 0 && DistinctColours(mRig.X().Capture()) > 50)
-        << "the page still shows in the host's window after removed()";
+    EXPECT_FALSE(mRig.X().EmbeddedSize(width, height)) << "the helper's view is still embedded";
+    EXPECT_LE(DistinctColours(mRig.X().Capture()), 2u) << "the page still shows after removed()";
     // The instance lets the view go with its last reference.
     mRig.ReleaseView();
     mRig.Loop().RunFor(100ms);

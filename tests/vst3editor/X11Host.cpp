@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <unistd.h>
+
 namespace
 {
 // Windows of the helper may vanish while we look at them.
@@ -15,7 +19,12 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 X11Host::X11Host()
 {
-  mDisplay = XOpenDisplay(nullptr);
+  // A busy shared server may turn a connection away for a moment.
+  for (int attempt = 0; attempt < 10 && !mDisplay; ++attempt)
+  {
+    if (attempt > 0) ::usleep(200000);
+    mDisplay = XOpenDisplay(nullptr);
+  }
   if (!mDisplay) return;
   XSetErrorHandler(IgnoreErrors);
   int event = 0, error = 0, major = 0, minor = 0;
