@@ -55,6 +55,11 @@ bool EditorRig::Create(std::string& error)
 
 EditorRig::~EditorRig()
 {
+  DestroyInstance();
+}
+
+void EditorRig::DestroyInstance()
+{
   StopAudio();
   Close();
   mPlug.reset();

@@ -57,6 +57,8 @@ public:
   void Close();
   // setFrame(null) and the host's release of the view.
   void ReleaseView();
+  // Takes the instance down as a host does when the track goes (editor closed first).
+  void DestroyInstance();
 
   // Services the run loop and captures the window until the picture has stopped changing
   // (three equal captures in a row) and is not blank; the last capture, or empty on timeout.

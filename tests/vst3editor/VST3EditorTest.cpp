@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace Steinberg;
 using namespace vst3editor;
@@ -24,6 +28,27 @@ template <class Rect> std::string Describe(const Rect& box)
   std::ostringstream text;
   text << "[" << box.left << "," << box.top << " - " << box.right << "," << box.bottom << ")";
   return text.str();
+}
+
+// Processes whose parent is this one (the web view's helper and whatever it starts).
+std::vector<int> ChildProcesses()
+{
+  std::vector<int> children;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+  {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == self && state != "Z")
+      children.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  return children;
 }
 
 class VST3Editor : public ::testing::Test
@@ -278,6 +303,24 @@ TEST_F(VST3Editor, RemovedAndReopened)
     EXPECT_EQ(mRig.Loop().TimerCount(), 0u) << "a timer outlived the view";
     mRig.X().DestroyWindow();
   }
+  // Nothing the editor started outlives the instance.
+  mRig.DestroyInstance();
+  EXPECT_TRUE(mRig.Loop().RunUntil([] { return ChildProcesses().empty(); }, 5s))
+      << ChildProcesses().size() << " processes left behind";
+}
+
+// A host that destroys its window before calling removed(): no crash, no hang, and the
+// editor opens again.
+TEST_F(VST3Editor, HostWindowGoneBeforeRemoved)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  mRig.X().DestroyWindow();
+  mRig.Loop().RunFor(200ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mRig.View()->removed(), kResultTrue);
+  mRig.ReleaseView();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "removed() hung";
+  EXPECT_FALSE(OpenSettled().Empty());
 }
 
 // Typing on the focused page: arrows step the focused knob by 1 % through the host's
