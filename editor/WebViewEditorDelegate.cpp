@@ -84,27 +84,46 @@ WebViewEditorDelegate::WebViewEditorDelegate(int nParams)
 
 WebViewEditorDelegate::~WebViewEditorDelegate()
 {
-  CloseWebView();
+  WebViewEditorDelegate::CloseWindow();
   mHelper.reset();
 }
 
 // The editor-init function runs twice: once when the web view is ready (before the helper
-// is in the parent) and once after attachment.
+// is in the parent) and once after attachment. The host's view calls reach here directly,
+// so a failure gives no editor (nullptr) instead of an exception thrown into the host.
 void* WebViewEditorDelegate::OpenWindow(void* parent)
 {
-  auto helper = CreateHelperWindow(mViewWidth, mViewHeight);
-  if (!helper)
+  try
+  {
+    auto helper = CreateHelperWindow(mViewWidth, mViewHeight);
+    if (!helper)
+      return nullptr;
+    OpenWebView(helper->GetHandle(), 0.f, 0.f, static_cast<float>(mViewWidth),
+                static_cast<float>(mViewHeight), 1.f);
+    mHelper = std::move(helper);
+    if (parent)
+      mHelper->AttachToParent(parent);
+    RunEditorInit();
+    return mHelper->GetHandle();
+  }
+  catch (...)
+  {
+    CloseWindow();
+    mHelper.reset();
     return nullptr;
-  OpenWebView(helper->GetHandle(), 0.f, 0.f, static_cast<float>(mViewWidth),
-              static_cast<float>(mViewHeight), 1.f);
-  mHelper = std::move(helper);
-  if (parent)
-    mHelper->AttachToParent(parent);
-  RunEditorInit();
-  return mHelper->GetHandle();
+  }
 }
 
-void WebViewEditorDelegate::CloseWindow() { CloseWebView(); }
+void WebViewEditorDelegate::CloseWindow()
+{
+  try
+  {
+    CloseWebView();
+  }
+  catch (...)
+  {
+  }
+}
 
 void WebViewEditorDelegate::ResizeWebViewAndHelper(float width, float height)
 {
@@ -115,8 +134,14 @@ void WebViewEditorDelegate::ResizeWebViewAndHelper(float width, float height)
 
 void WebViewEditorDelegate::OnParentWindowResize(int width, int height)
 {
-  ResizeWebViewAndHelper(static_cast<float>(width), static_cast<float>(height));
-  EditorResizeFromUI(width, height, false);
+  try
+  {
+    ResizeWebViewAndHelper(static_cast<float>(width), static_cast<float>(height));
+    EditorResizeFromUI(width, height, false);
+  }
+  catch (...)
+  {
+  }
 }
 
 void WebViewEditorDelegate::Resize(int width, int height)
@@ -133,7 +158,20 @@ void WebViewEditorDelegate::RunEditorInit()
     mEditorInit();
 }
 
+// A message that cannot be handled (malformed, or memory running out while it is decoded)
+// is dropped without a report.
 void WebViewEditorDelegate::OnMessageFromWebView(const char* text)
+{
+  try
+  {
+    HandleMessageFromWebView(text);
+  }
+  catch (...)
+  {
+  }
+}
+
+void WebViewEditorDelegate::HandleMessageFromWebView(const char* text)
 {
   if (!text)
     return;
@@ -299,6 +337,24 @@ void WebViewEditorDelegate::SendJSONFromDelegate(const json& document)
 
 void WebViewEditorDelegate::OnWebContentLoaded()
 {
+  try
+  {
+    SendParameterDescriptions();
+  }
+  catch (...)
+  {
+  }
+  try
+  {
+    OnUIOpen();
+  }
+  catch (...)
+  {
+  }
+}
+
+void WebViewEditorDelegate::SendParameterDescriptions()
+{
   json document;
   document["id"] = "params";
   json params = json::array();
@@ -317,5 +373,4 @@ void WebViewEditorDelegate::OnWebContentLoaded()
     document["params"] = std::move(params);
     SendJSONFromDelegate(document);
   }
-  OnUIOpen();
 }

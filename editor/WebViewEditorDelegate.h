@@ -39,6 +39,8 @@ public:
   int GetMaxScriptLength() const { return mMaxScriptLength; }
 
 protected:
+  void HandleMessageFromWebView(const char* json);
+  void SendParameterDescriptions();
   // Runs the editor-init function, if any.
   void RunEditorInit();
   // Evaluates one script text, cut to mMaxScriptLength characters.

@@ -33,7 +33,15 @@ void Timer_impl::OnTimer()
   if (mStopped || !*mCallback) return;
   // The callback may stop or destroy this timer: no member is touched after it.
   const std::shared_ptr<const Callback> callback = mCallback;
-  (*callback)(*this);
+  // The tick comes from the host's run loop: nothing may be thrown back into the host. A
+  // failed tick is dropped and the next one comes as usual.
+  try
+  {
+    (*callback)(*this);
+  }
+  catch (...)
+  {
+  }
 }
 
 void Timer_impl::OnRunLoopChanged(IRunLoop* loop)

@@ -7,6 +7,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -294,4 +296,90 @@ TEST(KeyConversion, TextIsKeptOnlyWhenItIsOneCharacter)
     EXPECT_FALSE(key.C);
     EXPECT_TRUE(key.A);
   }
+}
+
+namespace
+{
+// Every host- and page-facing entry of the delegate, with the plug-in side failing.
+class FailingDelegate : public WebViewEditorDelegate
+{
+public:
+  FailingDelegate() : WebViewEditorDelegate(1)
+  {
+    GetParam(0)->InitDouble("Level", 50.0, 0.0, 100.0, 0.1, "%");
+    mEditorInit = [this]
+    {
+      ++initRuns;
+      if (initFails) throw std::runtime_error("editor init fails");
+    };
+  }
+  void BeginInformHostOfParamChangeFromUI(int) override { throw std::bad_alloc(); }
+  void EndInformHostOfParamChangeFromUI(int) override { throw 1; }
+  void SendParameterValueFromUI(int, double) override { throw std::runtime_error("host"); }
+  bool EditorResizeFromUI(int, int, bool) override { throw std::runtime_error("resize"); }
+  bool OnMessage(int, int, int, const void*) override { throw std::runtime_error("message"); }
+
+  bool initFails = true;
+  int initRuns = 0;
+};
+
+// The platform half failing in every call that can reach it from the host or the page.
+class FailingWebView : public ScriptRecorder
+{
+public:
+  explicit FailingWebView(std::vector<std::string>& scripts) : ScriptRecorder(scripts) {}
+  void EvaluateJavaScript(const char*, WebViewCompletion) override { throw std::bad_alloc(); }
+  void CloseWebView() override { throw std::runtime_error("close"); }
+  void SetWebViewBounds(float, float, float, float, float) override { throw 2; }
+};
+} // namespace
+
+TEST(WebViewProtocol, FailuresNeverLeaveTheDelegate)
+{
+  FailingDelegate delegate;
+  EXPECT_EQ(delegate.OpenWindow(nullptr), nullptr);
+  EXPECT_GE(delegate.initRuns, 1);
+  delegate.initFails = false;
+  EXPECT_NE(delegate.OpenWindow(nullptr), nullptr) << "a later attempt still opens";
+
+  std::vector<std::string> scripts;
+  delegate.SetWebViewImpl(std::make_unique<FailingWebView>(scripts));
+  for (const char* message :
+       {R"({"msg":"BPCFUI","paramIdx":0})", R"({"msg":"SPVFUI","paramIdx":0,"value":0.5})",
+        R"({"msg":"EPCFUI","paramIdx":0})", R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":0})"})
+    EXPECT_NO_THROW(delegate.OnMessageFromWebView(message)) << message;
+  EXPECT_NO_THROW(delegate.OnWebContentLoaded());
+  EXPECT_NO_THROW(delegate.OnParentWindowResize(300, 200));
+  EXPECT_NO_THROW(delegate.CloseWindow());
+}
+
+TEST(WebViewProtocol, DescriptionDocumentIgnoresTheProcessLocale)
+{
+  const auto document = []
+  {
+    ProtocolDelegate delegate(1);
+    delegate.GetParam(0)->InitDouble("Depth", 2.25, -0.5, 12.75, 0.01, "dB");
+    delegate.OnWebContentLoaded();
+    return delegate.scripts.empty() ? std::string() : delegate.scripts[0];
+  };
+  const std::string plain = document();
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+  {
+    if (std::getenv("BRACKLE_REQUIRE_LOCALE")) FAIL() << "de_DE.UTF-8 is not installed";
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
+  const std::string german = document();
+  std::setlocale(LC_ALL, saved.c_str());
+
+  const std::string expected =
+      R"({"id":"params","params":[{"default":2.25,"display_type":0,"id":0,"max":12.75,)"
+      R"("min":-0.5,"name":"Depth","rate":"control","type":"float"}]})";
+  TextBuffer base64;
+  Base64Encode(reinterpret_cast<const uint8_t*>(expected.data()), static_cast<int>(expected.size()),
+               base64);
+  EXPECT_EQ(plain,
+            "SAMFD(-1, " + std::to_string(base64.GetLength() + 1) + ", '" + base64.Str() + "')");
+  EXPECT_EQ(german, plain);
 }

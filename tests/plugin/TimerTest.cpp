@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -118,6 +120,26 @@ TEST_F(TimerTest, CallbackMayStopOrDestroyItsOwnTimer)
   EXPECT_EQ(destroysItself, nullptr);
   EXPECT_EQ(afterwards, captured);
   EXPECT_EQ(loop.NTimers(), 0);
+}
+
+// The tick arrives from the host's run loop, so a failing callback must not unwind into it.
+TEST_F(TimerTest, ThrowingCallbackStaysInsideTheTickAndTheTimerGoesOn)
+{
+  TestRunLoop loop;
+  RunLoopOffer offer(&loop);
+  int ticks = 0;
+  std::unique_ptr<Timer> timer = Timer::Create(
+      [&](Timer&)
+      {
+        ++ticks;
+        if (ticks == 1) throw std::runtime_error("first tick fails");
+        if (ticks == 2) throw std::bad_alloc();
+        if (ticks == 3) throw 3;
+      },
+      10);
+  EXPECT_NO_THROW(loop.Advance(50));
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(loop.NTimers(), 1);
 }
 
 TEST_F(TimerTest, WithdrawnRunLoopHandsTheTimerToTheNextOne)
