@@ -295,7 +295,10 @@ void HelperWebView::Handle(WireReader& reader)
         if (value == static_cast<uint32_t>(WirePolicy::kAllow))
           webkit_policy_decision_use(decision);
         else if (value == static_cast<uint32_t>(WirePolicy::kDownload))
-          webkit_policy_decision_download(decision);
+        {
+          if (!StartSchemeDownload(decision))
+            webkit_policy_decision_download(decision);
+        }
         else
           webkit_policy_decision_ignore(decision);
         g_object_unref(decision);
@@ -304,6 +307,13 @@ void HelperWebView::Handle(WireReader& reader)
     case WireOp::kDestinationReply:
       if (reader.U32(id) && reader.Str(text))
       {
+        if (const auto own = mPendingSchemeDownloads.find(id); own != mPendingSchemeDownloads.end())
+        {
+          const std::string source = std::move(own->second);
+          mPendingSchemeDownloads.erase(own);
+          FinishSchemeDownload(source, text);
+          break;
+        }
         const auto it = mPendingDownloads.find(id);
         if (it == mPendingDownloads.end())
           break;
@@ -421,6 +431,7 @@ void HelperWebView::ReleasePendingDecisions()
     g_object_unref(download);
   }
   mPendingDownloads.clear();
+  mPendingSchemeDownloads.clear();
 }
 
 void HelperWebView::ApplyBounds()
@@ -563,6 +574,48 @@ bool HelperWebView::OnDecideDestination(WebKitDownload* download, const char* su
   ask.U32(id).Str(suggested ? suggested : "");
   mChannel.Send(ask);
   return true;
+}
+
+// WebKit drops a download decision for a response of a custom scheme without a word: no
+// download starts and none fails. Files of our own scheme are therefore downloaded here, with
+// the same questions and reports as WebKit's downloads.
+bool HelperWebView::StartSchemeDownload(WebKitPolicyDecision* decision)
+{
+  if (!WEBKIT_IS_RESPONSE_POLICY_DECISION(decision) || mScheme.empty())
+    return false;
+  WebKitURIResponse* response =
+    webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
+  const std::string prefix = mScheme + ":";
+  if (!uri || std::string(uri).compare(0, prefix.size(), prefix) != 0)
+    return false;
+  webkit_policy_decision_ignore(decision);
+  const std::string source = ResolveSchemeRequest(mScheme, mWebRoot, uri);
+  if (source.empty())
+  {
+    OnDownloadEnded(true);
+    return true;
+  }
+  const uint32_t id = mNextQuestion++;
+  mPendingSchemeDownloads[id] = source;
+  WireWriter ask(WireOp::kAskDestination);
+  ask.U32(id).Str(source.substr(source.find_last_of('/') + 1));
+  mChannel.Send(ask);
+  return true;
+}
+
+void HelperWebView::FinishSchemeDownload(const std::string& source, const std::string& destination)
+{
+  gchar* path = g_filename_from_uri(destination.c_str(), nullptr, nullptr);
+  gchar* contents = nullptr;
+  gsize size = 0;
+  const bool copied = path && g_file_get_contents(source.c_str(), &contents, &size, nullptr) &&
+                      g_file_set_contents(path, contents, static_cast<gssize>(size), nullptr);
+  g_free(contents);
+  g_free(path);
+  if (copied)
+    OnDownloadProgress(size);
+  OnDownloadEnded(!copied);
 }
 
 void HelperWebView::OnDownloadProgress(uint64_t bytes)

@@ -48,6 +48,8 @@ private:
   void ApplyInteraction();
   void RegisterScheme(const std::string& scheme);
   void ReleasePendingDecisions();
+  bool StartSchemeDownload(WebKitPolicyDecision* decision);
+  void FinishSchemeDownload(const std::string& source, const std::string& destination);
 
   HelperChannel& mChannel;
   GtkWidget* mPlug = nullptr;
@@ -63,4 +65,6 @@ private:
   uint32_t mNextQuestion = 1;
   std::map<uint32_t, WebKitPolicyDecision*> mPendingDecisions;
   std::map<uint32_t, WebKitDownload*> mPendingDownloads;
+  // Downloads of files of our own scheme waiting for their destination: id -> source file.
+  std::map<uint32_t, std::string> mPendingSchemeDownloads;
 };

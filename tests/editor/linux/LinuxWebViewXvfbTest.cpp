@@ -16,6 +16,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -142,17 +144,21 @@ protected:
                           15s);
   }
 
-  // Evaluates a script and waits for its completion text.
+  // Evaluates a script and waits for its completion text. The helper drops scripts while its
+  // page is loading, and a navigation the page started counts as loading until WebKit has
+  // settled it, so a dropped script is sent again.
   std::string Evaluate(const char* script)
   {
-    bool done = false;
-    std::string result = "<none>";
-    mEditor.EvaluateJavaScript(script, [&](const char* text) {
-      result = text ? text : "<no text>";
-      done = true;
-    });
-    mLoop.RunUntil([&] { return done; }, 5s);
-    return result;
+    auto result = std::make_shared<std::optional<std::string>>();
+    for (int attempt = 0; attempt < 20 && !*result; ++attempt)
+    {
+      mEditor.EvaluateJavaScript(script, [result](const char* text) {
+        if (!*result)
+          *result = text ? text : "<no text>";
+      });
+      mLoop.RunUntil([&] { return result->has_value(); }, 250ms);
+    }
+    return result->value_or("<none>");
   }
 
   PollRunLoop mLoop;
@@ -264,20 +270,38 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
   mLoop.RunFor(300ms);
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
 
-  // A response the plug-in wants downloaded lands where OnGetLocalDownloadPathForFile says.
+  // A response the plug-in wants downloaded lands where OnGetLocalDownloadPathForFile says,
+  // whether it comes from the network or from the page's own scheme (which WebKit itself
+  // never turns into a download).
   OneFileServer server;
-  mEditor.EvaluateJavaScript(("location.href = '" + server.Url() + "'").c_str());
-  ASSERT_TRUE(mLoop.RunUntil(
-    [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
-    << "navigations: " << mEditor.mNavigations.size() << " last " << mEditor.mNavigations.back()
-    << " received " << mEditor.mReceived;
-  ASSERT_EQ(mEditor.mDownloaded.size(), 1u);
-  std::ifstream file(mEditor.mDownloaded[0]);
-  std::string contents;
-  std::getline(file, contents);
-  EXPECT_EQ(contents, "0123456789");
-  EXPECT_EQ(mEditor.mReceived, 10u);
-  fs::remove_all(fs::path(mEditor.mDownloaded[0]).parent_path());
+  std::ofstream(mFolder / "web" / "data.bin") << "0123456789";
+  for (const std::string& url : {server.Url(), SchemeURLForPath("brackle", web + "/data.bin")})
+  {
+    mEditor.mDownloaded.clear();
+    mEditor.mFailedDownloads.clear();
+    mEditor.mReceived = 0;
+    mEditor.EvaluateJavaScript(("location.href = '" + url + "'").c_str());
+    ASSERT_TRUE(mLoop.RunUntil(
+      [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
+      << url << ": navigations: " << mEditor.mNavigations.size() << " last "
+      << mEditor.mNavigations.back() << " received " << mEditor.mReceived;
+    ASSERT_EQ(mEditor.mDownloaded.size(), 1u) << url;
+    std::ifstream file(mEditor.mDownloaded[0]);
+    std::string contents;
+    std::getline(file, contents);
+    EXPECT_EQ(contents, "0123456789") << url;
+    EXPECT_EQ(mEditor.mReceived, 10u) << url;
+    fs::remove_all(fs::path(mEditor.mDownloaded[0]).parent_path());
+  }
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5")
+    << "a download leaves the page where it was";
+
+  // A file of the scheme outside the web folder is not downloaded, and the plug-in hears so.
+  mEditor.mDownloaded.clear();
+  const std::string outside = SchemeURLForPath("brackle", (mFolder / "secret.txt").string());
+  mEditor.EvaluateJavaScript(("location.href = '" + outside + "'").c_str());
+  EXPECT_TRUE(mLoop.RunUntil([&] { return !mEditor.mFailedDownloads.empty(); }, 5s));
+  EXPECT_TRUE(mEditor.mDownloaded.empty());
 }
 
 TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
