@@ -25,10 +25,6 @@ struct Box
   bool Empty() const { return right <= left || bottom <= top; }
   int CenterX() const { return (left + right) / 2; }
   int CenterY() const { return (top + bottom) / 2; }
-  bool Intersects(const Box& other) const
-  {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-  }
   Box Clipped(const Image& image) const;
 };
 

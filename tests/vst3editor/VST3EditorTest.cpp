@@ -145,12 +145,11 @@ TEST_F(VST3Editor, PageShowsTheParametersAndFollowsTheHost)
     ASSERT_FALSE(boxes[id].Empty()) << "setParamNormalized(" << id << ") moved nothing";
     previous = now;
   }
+  // Each change touched its own control only, and the controls stand in index order.
   for (int id = 1; id < kParamCount; ++id)
-  {
     EXPECT_GE(boxes[id].left, boxes[id - 1].right)
-        << "controls out of index order: " << Describe(boxes[id - 1]) << " " << Describe(boxes[id]);
-    EXPECT_TRUE(boxes[id].Intersects(boxes[id - 1]) == false);
-  }
+        << "controls overlap or out of index order: " << Describe(boxes[id - 1]) << " "
+        << Describe(boxes[id]);
   EXPECT_TRUE(WritePpm(previous, BRACKLE_ARTEFACT_DIR "/vst3-editor-host-values.ppm"));
 
   // A fresh view on the same instance shows what the host set, from the page's first load.
@@ -307,6 +306,18 @@ TEST_F(VST3Editor, RemovedAndReopened)
   mRig.DestroyInstance();
   EXPECT_TRUE(mRig.Loop().RunUntil([] { return ChildProcesses().empty(); }, 5s))
       << ChildProcesses().size() << " processes left behind";
+}
+
+// Hosts may attach the same view again after removed(), to a new window.
+TEST_F(VST3Editor, SameViewAttachedAgain)
+{
+  const Image first = OpenSettled();
+  ASSERT_FALSE(first.Empty());
+  EXPECT_EQ(mRig.View()->removed(), kResultTrue);
+  ASSERT_EQ(mRig.Attach(), kResultTrue);
+  const Image again = mRig.WaitSettled();
+  ASSERT_FALSE(again.Empty()) << "the reattached view shows nothing";
+  EXPECT_TRUE(SameInside(first, again, {}));
 }
 
 // A host that destroys its window before calling removed(): no crash, no hang, and the
