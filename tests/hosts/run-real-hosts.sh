@@ -37,6 +37,15 @@ reference=$hosts_build/reference/brackle-reference
 echo "built in ${SECONDS}s"
 
 py() { python3 - "$@"; }
+no_process_runs() { # executable: fails listing the processes that run it
+  local found=0 proc
+  for proc in /proc/[0-9]*; do
+    if [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ]; then
+      echo "still running: ${proc#/proc/} $(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)"; found=1
+    fi
+  done
+  return $found
+}
 
 # ---------------------------------------------------------------------------------------
 section "JUCE host on Debian's zam-plugins first"
@@ -131,6 +140,8 @@ else
   # No session bus: the helper must cope, and nothing may outlive the test.
   check "editor opens and a screenshot is taken" env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus \
     timeout 60 "$host" editor "$bundle" --seconds 4 --gen sine --screenshot "$shot"
+  sleep 1
+  check "no editor helper process outlives the host" no_process_runs "$bundle/Contents/x86_64-linux/brackle-webview-helper"
   if [ -f "$shot" ]; then
     check "editor screenshot is not blank" py "$shot" <<'EOF'
 import subprocess, sys
@@ -159,7 +170,17 @@ ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_ho
             VST3_PATH="$ardour_home/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus)
 check "ardour-vst3-scanner finds BRACKLE" bash -c '"$@" | grep -q "Found Plugin: BRACKLE"' _ \
   "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$ardour_home/vst3/BRACKLE.vst3"
-lua_run() { "${ardour_env[@]}" timeout 180 ardour7-lua tests/hosts/ardour/brackle-session.lua "$@" "$ardour_home/session" "$ardour_home/exports"; }
+# glibc's checking allocator turns a heap overwrite into an abort at the next free, instead
+# of a crash now and then much later (Ardour without BRACKLE runs clean under it).
+malloc_check=()
+for lib in /lib/x86_64-linux-gnu/libc_malloc_debug.so.0 /usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0; do
+  [ -f "$lib" ] && { malloc_check=(LD_PRELOAD="$lib" MALLOC_CHECK_=3); break; }
+done
+[ ${#malloc_check[@]} -gt 0 ] || echo "  note  no libc_malloc_debug: Ardour runs without heap checks"
+lua_run() {
+  "${ardour_env[@]}" "${malloc_check[@]}" timeout 180 ardour7-lua tests/hosts/ardour/brackle-session.lua \
+    "$@" "$ardour_home/session" "$ardour_home/exports"
+}
 check "session with BRACKLE on a bus: parameters set, audio exported, saved" lua_run create
 check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
 wav=tests/hosts/ardour/wavtool.py

@@ -29,9 +29,16 @@ local function settle ()
 	ARDOUR.LuaAPI.usleep (1000000)
 end
 
+-- One exporter per process: Ardour 7.3 corrupts its heap now and then when several are
+-- made and collected in one session (seen with and without BRACKLE on the bus).
+local exporter = nil
+
 local function export (session, label)
-	local e = session:simple_export ()
-	check (e:set_preset (preset_id), "export preset " .. preset_id .. " not found")
+	if exporter == nil then
+		exporter = session:simple_export ()
+		check (exporter:set_preset (preset_id), "export preset " .. preset_id .. " not found")
+	end
+	local e = exporter
 	e:set_folder (export_dir)
 	e:set_name (label)
 	e:set_range (0, export_samples)
@@ -130,5 +137,6 @@ else
 	export (session, "reloaded-first")
 	export (session, "reloaded")
 end
+exporter = nil
 close_session ()
 print ("done " .. mode)

@@ -11,8 +11,11 @@ import sys
 
 
 def read_float_wav(path):
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        raise SystemExit(f"{path}: {error.strerror}")
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise SystemExit(f"{path}: not a WAV file")
     pos, fmt, samples = 12, None, None
