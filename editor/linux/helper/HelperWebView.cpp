@@ -264,9 +264,18 @@ void HelperWebView::Handle(WireReader& reader)
     case WireOp::kEvaluate:
       if (reader.U32(id) && reader.Bool(flag) && reader.Str(text))
       {
-        // Dropped while nothing is shown or a page is still loading.
+        // Dropped while nothing is shown or a page is still loading; a caller waiting for a
+        // result hears that there is none, so it does not wait for ever.
         if (!mView || webkit_web_view_is_loading(mView))
+        {
+          if (flag)
+          {
+            WireWriter none(WireOp::kScriptResult);
+            none.U32(id).Bool(false).Str("");
+            mChannel.Send(none);
+          }
           break;
+        }
         webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
                                             nullptr, nullptr, nullptr, OnScriptFinished,
                                             new ScriptCall{this, id, mGeneration, flag});
@@ -499,7 +508,16 @@ void HelperWebView::OnScriptDone(uint32_t id, uint32_t generation, bool wantsRes
                                  const char* text)
 {
   if (generation != mGeneration)
+  {
+    // The page it ran in is gone; the result, if any was wanted, is none.
+    if (wantsResult)
+    {
+      WireWriter none(WireOp::kScriptResult);
+      none.U32(id).Bool(false).Str("");
+      mChannel.Send(none);
+    }
     return;
+  }
   if (failed)
   {
     WireWriter error(WireOp::kScriptError);
