@@ -114,6 +114,26 @@ check "the effect changes the signal (render differs from its input)" \
   bash -c '! "$0" compare "$1" "$2" >/dev/null' "$host" "$work/juce-64-48-mixed.raw" "$work/in-48000.raw"
 check "bypass passes the input through" "$host" compare "$work/juce-64-bypass.raw" "$work/in-48000.raw"
 
+section "JUCE host: texts under a comma locale"
+if "$host" list "$bundle" --locale de_DE.UTF-8 >"$work/list-de.json" 2>"$work/list-de.err"; then
+  check "display texts do not follow the process locale" \
+    bash -c 'diff <(grep -o "\"defaultText\":\"[^\"]*\"" "$0") <(grep -o "\"defaultText\":\"[^\"]*\"" "$1")' \
+    "$work/list.json" "$work/list-de.json"
+  text_case() {
+    "$host" render "$bundle" --locale de_DE.UTF-8 --in "$work/in-48000.raw" --rate 48000 \
+      --set-text "Resolution=62.5" --set-text "Mix=12.5" --set-text "Volume=25.5" \
+      --out "$work/juce-text-de.raw" >"$work/juce-text-de.json" 2>"$work/juce-text-de.err" &&
+    "$reference" render --in "$work/in-48000.raw" --rate 48000 \
+      --set Resolution=0.625 --set Mix=0.125 --set Volume=0.255 --out "$work/ref-text-de.raw" >/dev/null &&
+    "$host" compare "$work/juce-text-de.raw" "$work/ref-text-de.raw"
+  }
+  check "typed values are read with a decimal point" text_case
+elif [ "${BRACKLE_REQUIRE_LOCALE:-0}" = 1 ]; then
+  fail "locale de_DE.UTF-8 is not installed (BRACKLE_REQUIRE_LOCALE=1)"
+else
+  echo "  skip  locale de_DE.UTF-8 is not installed"
+fi
+
 # ---------------------------------------------------------------------------------------
 section "JUCE host: saved state in a fresh process"
 state_settings=(--set Resolution=0.375 --set Downsample=0.25 --set "Gate Rate=0.5" --set Mix=0.75 --set Volume=0.875)
