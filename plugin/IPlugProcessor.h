@@ -7,6 +7,7 @@
 #include "IPlugStructs.h"
 #include "ITransportInfo.h"
 #include "NChanDelayLine.h"
+#include "SampleConversion.h"
 #include "TextBuffer.h"
 
 #include <memory>
@@ -154,4 +155,5 @@ private:
   std::vector<double*> mProcessingPtrs[2];
   std::vector<ChannelData> mChannelData[2];
   std::unique_ptr<NChanDelayLine<double>> mLatencyDelay;
+  const SampleConverters& mConverters = SampleConverters::Best();
 };

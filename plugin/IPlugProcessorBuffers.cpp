@@ -7,12 +7,6 @@
 
 namespace
 {
-template <typename TFrom, typename TTo> void Convert(const TFrom* from, TTo* to, int nFrames)
-{
-  for (int s = 0; s < nFrames; ++s)
-    to[s] = static_cast<TTo>(from[s]);
-}
-
 template <typename T>
 void AttachHostPointers(std::vector<IChannelData<float, double>>& channels, int first, int end,
                         T** ppData)
@@ -140,7 +134,7 @@ void IPlugProcessor::PreparePiece(int offset, int nFrames)
     *channel.mData = scratch;
     if (!channel.mConnected) continue;
     if (channel.mIncomingData)
-      Convert(channel.mIncomingData + offset, scratch, nFrames);
+      mConverters.widen(channel.mIncomingData + offset, scratch, nFrames);
     else
       std::fill_n(scratch, nFrames, 0.0); // connected but not supplied: silence
   }
@@ -177,10 +171,9 @@ void IPlugProcessor::FinishPiece(EDispatch mode, int offset, int nFrames)
     const double* processed = *channel.mData;
     float* host = channel.mIncomingData + offset;
     if (mode == EDispatch::kAccumulate)
-      for (int s = 0; s < nFrames; ++s)
-        host[s] += static_cast<float>(processed[s]);
+      mConverters.narrowAdd(processed, host, nFrames);
     else
-      Convert(processed, host, nFrames);
+      mConverters.narrow(processed, host, nFrames);
   }
 }
 
