@@ -114,7 +114,8 @@ public:
     if (!size) return Steinberg::kResultTrue;
     int width = size->right - size->left;
     int height = size->bottom - size->top;
-    if (mOwner.ConstrainEditorResize(width, height))
+    // False means the size had to be brought inside the limits.
+    if (!mOwner.ConstrainEditorResize(width, height))
     {
       size->right = size->left + width;
       size->bottom = size->top + height;

@@ -30,12 +30,13 @@ struct FakeOwner
   int GetEditorWidth() const { return width; }
   int GetEditorHeight() const { return height; }
   EHost GetHost() const { return host; }
+  // True when the size was already inside the limits, as the editor delegate answers.
   bool ConstrainEditorResize(int& w, int& h) const
   {
     const int w0 = w, h0 = h;
     w = std::clamp(w, 341, 3072);
     h = std::clamp(h, 209, 1881);
-    return w != w0 || h != h0;
+    return w == w0 && h == h0;
   }
   void* OpenWindow(void* parent)
   {
