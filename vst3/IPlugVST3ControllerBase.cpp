@@ -35,11 +35,13 @@ bool ReadString(IAttributeList* list, IAttributeList::AttrID lengthKey, IAttribu
   int64 length = 0;
   if (list->getInt(lengthKey, length) != kResultTrue) return false;
   length = std::clamp<int64>(length, 0, 4096);
-  std::vector<TChar> text(static_cast<size_t>(length) + 1, 0);
-  if (list->getString(key, text.data(), static_cast<uint32>(text.size() * sizeof(TChar))) !=
-      kResultTrue)
+  // The size is given in bytes, but some hosts (Ardour 7) read it as a count of characters:
+  // the buffer holds that many characters, so neither reading can write past its end.
+  const size_t sizeInBytes = (static_cast<size_t>(length) + 1) * sizeof(TChar);
+  std::vector<TChar> text(sizeInBytes, 0);
+  if (list->getString(key, text.data(), static_cast<uint32>(sizeInBytes)) != kResultTrue)
     return false;
-  text.back() = 0;
+  text[static_cast<size_t>(length)] = 0;
   result = UTF16ToUTF8(text.data(), static_cast<int>(length));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -224,6 +225,37 @@ TEST(Controller, ProgramsAndChannelContext)
   plug.GetTrackName(track);
   EXPECT_STREQ(track.Get(), "Dr\xc3\xbcms");
   EXPECT_EQ(plug.setChannelContextInfos(nullptr), kResultFalse);
+}
+
+namespace
+{
+// Reads the size of a string buffer as a count of characters, as Ardour 7 does, and fills
+// all of it: a buffer sized in bytes for half as many characters would overflow.
+class CharCountingAttributeList : public HostAttributeList
+{
+public:
+  tresult PLUGIN_API getString(AttrID aid, TChar* string, uint32 size) override
+  {
+    if (std::string_view(aid) != ChannelContext::kChannelNameKey)
+      return HostAttributeList::getString(aid, string, size);
+    const std::u16string name = u"Bus 1";
+    for (uint32 i = 0; i < size; ++i)
+      string[i] = i < name.size() ? name[i] : 0;
+    return kResultTrue;
+  }
+};
+} // namespace
+
+TEST(Controller, ChannelNameBufferSurvivesHostsCountingCharacters)
+{
+  BrackleInstance instance;
+  auto* list = new CharCountingAttributeList();
+  list->setInt(ChannelContext::kChannelNameLengthKey, 5);
+  EXPECT_EQ(instance.plug->setChannelContextInfos(list), kResultOk);
+  list->release();
+  TextBuffer track;
+  instance.plug->GetTrackName(track);
+  EXPECT_STREQ(track.Get(), "Bus 1");
 }
 
 namespace
