@@ -155,6 +155,10 @@ template <typename Crusher> void BM_Crusher(benchmark::State& state, Scenario sc
   for (auto _ : state)
   {
     Retarget(crusher, scenario, source.Block());
+    // The controls of a real block arrive from outside: without this the compiler sees the
+    // constant targets and smoothed values, folds the fixed point through the loop and
+    // hoists the power of two and the hold length out of the plain per-sample model.
+    benchmark::DoNotOptimize(crusher);
     std::memcpy(left.data(), source.Left(), sizeof(double) * kBlock);
     std::memcpy(right.data(), source.Right(), sizeof(double) * kBlock);
     crusher.process(left.data(), right.data(), kBlock);
