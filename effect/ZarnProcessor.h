@@ -389,52 +389,106 @@ private:
           static_cast<T>(Clamp(dryWeight * static_cast<double>(right[i]) + wetWeight * wetR));
       ++i;
     }
-    const int ungatedStart = i;
-
     const double closedTerm = wetWeight * 0.0;
     double openTermL = wetWeight * Quantise(heldLeft, steps);
     double openTermR = wetWeight * Quantise(heldRight, steps);
-    double termsL[kChunk];
-    double termsR[kChunk];
-    double gate[kChunk];
-    while (i < count)
+    // Each stretch of samples sharing the held samples and the gate state is mixed with
+    // constant wet terms; a capture reads its input before the mix overwrites it.
+    auto mixUntil = [&](int end, bool open)
     {
-      const int n = std::min(kChunk, count - i);
-      if (gated) phase = GateStates(gate, n, phase, increment);
-      // The captures read the chunk's input before the mix below overwrites it.
-      for (int j = 0; j < n;)
+      while (i < end)
       {
         if (counter == 0)
         {
-          heldLeft = static_cast<double>(left[i + j]);
-          heldRight = static_cast<double>(right[i + j]);
+          heldLeft = static_cast<double>(left[i]);
+          heldRight = static_cast<double>(right[i]);
           openTermL = wetWeight * Quantise(heldLeft, steps);
           openTermR = wetWeight * Quantise(heldRight, steps);
         }
-        const int run = std::min(hold - counter, n - j);
-        if (gated)
-          SelectTerms(termsL + j, termsR + j, gate + j, run, openTermL, openTermR, closedTerm);
-        else
-          FillTerms(termsL + j, termsR + j, run, openTermL, openTermR);
-        j += run;
+        const int run = std::min(hold - counter, end - i);
+        MixRun(left + i, right + i, run, dryWeight, open ? openTermL : closedTerm,
+               open ? openTermR : closedTerm);
+        i += run;
         counter += run;
         if (counter == hold) counter = 0;
       }
-      MixTerms(left + i, right + i, n, dryWeight, termsL, termsR);
-      i += n;
+    };
+    if (gated)
+      while (i < count)
+      {
+        bool open = true;
+        const int run = GateRun(phase, increment, count - i, open);
+        mixUntil(i + run, open);
+      }
+    else
+    {
+      phase = AdvancePhaseBy(phase, increment, count - i);
+      mixUntil(count, true);
     }
-    if (!gated) phase = AdvancePhaseBy(phase, increment, count - ungatedStart);
 
     holdCounter = counter;
     gatePhase = phase;
   }
 
-  static void FillTerms(double* termsL, double* termsR, int n, double termL, double termR)
+  // The gate state of the next sample and how many samples from it on (1 to maxRun) share
+  // that state; moves the phase past them. Within an exact-stride run the phase of sample k
+  // is phase + k * stride, increasing, so the run ends where it first reaches the next half
+  // or whole cycle: estimated by one division, then settled exactly.
+  static int GateRun(double& phase, double increment, int maxRun, bool& open)
   {
-    for (int j = 0; j < n; ++j)
+    double stride = 0.0;
+    const int run = ExactStrideRun(phase, increment, maxRun, stride);
+    if (run == 0)
     {
-      termsL[j] = termL;
-      termsR[j] = termR;
+      open = Fraction(phase) < 0.5;
+      phase = AdvancePhase(phase, increment);
+      return 1;
+    }
+    // 0 < start < 1 000 000: the int conversion truncates like std::trunc.
+    const double start = phase;
+    const double whole = static_cast<double>(static_cast<int>(start));
+    open = start - whole < 0.5;
+    const double bound = whole + (open ? 0.5 : 1.0);
+    int n = run;
+    if (stride > 0.0)
+    {
+      const double estimate = std::ceil((bound - start) / stride);
+      if (estimate < static_cast<double>(run)) n = std::max(1, static_cast<int>(estimate));
+      while (n > 1 && !(start + static_cast<double>(n - 1) * stride < bound))
+        --n;
+      while (n < run && start + static_cast<double>(n) * stride < bound)
+        ++n;
+    }
+    phase = start + static_cast<double>(n) * stride;
+    return n;
+  }
+
+  // out = clamp(dryWeight * x + term) over n samples of each channel.
+  static void MixRun(T* left, T* right, int n, double dryWeight, double termL, double termR)
+  {
+    int j = 0;
+#if defined(__SSE2__)
+    // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
+    if constexpr (std::is_same_v<T, double>)
+    {
+      const __m128d weight = _mm_set1_pd(dryWeight);
+      const __m128d addL = _mm_set1_pd(termL);
+      const __m128d addR = _mm_set1_pd(termR);
+      const __m128d lower = _mm_set1_pd(-1.0);
+      const __m128d upper = _mm_set1_pd(1.0);
+      for (; j + 2 <= n; j += 2)
+      {
+        const __m128d l = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(left + j)), addL);
+        const __m128d r = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(right + j)), addR);
+        _mm_storeu_pd(left + j, _mm_min_pd(upper, _mm_max_pd(lower, l)));
+        _mm_storeu_pd(right + j, _mm_min_pd(upper, _mm_max_pd(lower, r)));
+      }
+    }
+#endif
+    for (; j < n; ++j)
+    {
+      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termL));
+      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termR));
     }
   }
 
@@ -464,44 +518,5 @@ private:
       ++j;
     }
     return phase;
-  }
-
-  static void SelectTerms(double* termsL, double* termsR, const double* gate, int n,
-                          double openTermL, double openTermR, double closedTerm)
-  {
-    for (int j = 0; j < n; ++j)
-    {
-      termsL[j] = gate[j] != 0.0 ? openTermL : closedTerm;
-      termsR[j] = gate[j] != 0.0 ? openTermR : closedTerm;
-    }
-  }
-
-  static void MixTerms(T* left, T* right, int n, double dryWeight, const double* termsL,
-                       const double* termsR)
-  {
-    int j = 0;
-#if defined(__SSE2__)
-    // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
-    if constexpr (std::is_same_v<T, double>)
-    {
-      const __m128d weight = _mm_set1_pd(dryWeight);
-      const __m128d lower = _mm_set1_pd(-1.0);
-      const __m128d upper = _mm_set1_pd(1.0);
-      for (; j + 2 <= n; j += 2)
-      {
-        const __m128d l =
-            _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(left + j)), _mm_loadu_pd(termsL + j));
-        const __m128d r =
-            _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(right + j)), _mm_loadu_pd(termsR + j));
-        _mm_storeu_pd(left + j, _mm_min_pd(upper, _mm_max_pd(lower, l)));
-        _mm_storeu_pd(right + j, _mm_min_pd(upper, _mm_max_pd(lower, r)));
-      }
-    }
-#endif
-    for (; j < n; ++j)
-    {
-      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termsL[j]));
-      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termsR[j]));
-    }
   }
 };

@@ -113,9 +113,30 @@ private:
   long mSampleIndex = 0;
 };
 
+// How often the gate opens or closes within the next n samples, by the plain recurrence.
+int GateTurns(const PlainCrusherModel& plain, int n)
+{
+  double phase = plain.gatePhase;
+  const double increment = static_cast<double>(plain.smoothGateRate) / plain.sampleRate;
+  int turns = 0;
+  bool wasOpen = phase - std::trunc(phase) < 0.5;
+  for (int i = 0; i < n; ++i)
+  {
+    const bool open = phase - std::trunc(phase) < 0.5;
+    turns += open != wasOpen ? 1 : 0;
+    wasOpen = open;
+    phase = phase + increment;
+    if (phase > 1000000.0) phase = phase - std::trunc(phase);
+  }
+  return turns;
+}
+
 struct Coverage
 {
   int settledGated = 0;
+  // Settled gated blocks in which the gate turns, so that they are mixed in several
+  // stretches of one gate state each.
+  int settledGateTurning = 0;
   int settledUngated = 0;
   int gliding = 0;
   // Gliding blocks by what the gate does: the gate rate glides too, or it holds with the
@@ -174,9 +195,13 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
       if (scenario.Chance(0.5)) pair.SetHoldCounter(scenario.IntBetween(0, 39));
     }
 
+    const int n = scenario.BlockSize();
     const bool gated = pair.plain.smoothGateRate > 0.05f;
     if (pair.Settled())
+    {
       ++(gated ? coverage.settledGated : coverage.settledUngated);
+      if (gated && GateTurns(pair.plain, n) > 0) ++coverage.settledGateTurning;
+    }
     else
     {
       ++coverage.gliding;
@@ -187,7 +212,6 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
         ++(gated ? coverage.glidingGateHeldOn : coverage.glidingGateHeldOff);
     }
 
-    const int n = scenario.BlockSize();
     left.resize(static_cast<std::size_t>(n));
     right.resize(static_cast<std::size_t>(n));
     scenario.FillInput(left, right);
@@ -205,6 +229,7 @@ TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
     ASSERT_FALSE(HasFailure());
     // The fast loops only count as tested if the trajectory reached them.
     EXPECT_GT(coverage.settledGated, 60);
+    EXPECT_GT(coverage.settledGateTurning, 20);
     EXPECT_GT(coverage.settledUngated, 60);
     EXPECT_GT(coverage.gliding, 60);
     EXPECT_GT(coverage.glidingGateMoving, 20);
