@@ -146,7 +146,7 @@ describe('polling', () => {
       await ui.clearSent();
       await ui.page.clock.runFor(2000);
       const answered = await scopeRequests(ui);
-      assert.ok(answered >= 50 && answered <= 62, `about 30 a second when answered: ${answered} in 2 s`);
+      assert.ok(answered >= 38 && answered <= 42, `20 a second when answered: ${answered} in 2 s`);
 
       await ui.page.evaluate(() => {
         window.__reply = null;

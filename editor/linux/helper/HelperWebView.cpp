@@ -384,6 +384,12 @@ void HelperWebView::Open(WireReader& reader)
   WebKitSettings* settings = webkit_web_view_get_settings(mView);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Software rendering throughout, and nothing an editor page has no use for.
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, devTools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -17,7 +18,15 @@ struct Usage
 {
   double cpuSeconds = 0;
   double rssMiB = 0;
+  std::map<std::string, double> cpuSecondsByName; // per process name, summed
 };
+
+std::string ProcessName(const std::string& statLine)
+{
+  const size_t open = statLine.find('(');
+  const size_t close = statLine.rfind(')');
+  return open == std::string::npos || close == std::string::npos ? "?" : statLine.substr(open + 1, close - open - 1);
+}
 
 Usage TreeUsage(pid_t root)
 {
@@ -37,7 +46,9 @@ Usage TreeUsage(pid_t root)
     // After the name: state is field 0, utime 11, stime 12, rss 21.
     if (f.size() > 21)
     {
-      usage.cpuSeconds += (std::stod(f[11]) + std::stod(f[12])) / ticks;
+      const double cpu = (std::stod(f[11]) + std::stod(f[12])) / ticks;
+      usage.cpuSeconds += cpu;
+      usage.cpuSecondsByName[ProcessName(line)] += cpu;
       usage.rssMiB += std::stod(f[21]) * page / (1024.0 * 1024.0);
     }
   }
@@ -80,6 +91,12 @@ int main(int argc, char** argv)
   std::printf("scope polling: %.1f replies/s\n", (editor.mScopePolls - pollsBefore) / static_cast<double>(seconds));
   std::printf("helper + WebKit CPU: %.1f %% of one core\n",
               100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds);
+  for (const auto& [name, cpu] : after.cpuSecondsByName)
+  {
+    const auto it = before.cpuSecondsByName.find(name);
+    const double was = it == before.cpuSecondsByName.end() ? 0.0 : it->second;
+    std::printf("  %s: %.1f %%\n", name.c_str(), 100.0 * (cpu - was) / seconds);
+  }
   std::printf("helper + WebKit resident memory: %.0f MiB (%zu processes)\n", after.rssMiB,
               DescendantsOf(helper).size() + 1);
   editor.CloseWindow();
