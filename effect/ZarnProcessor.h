@@ -8,9 +8,27 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define BRACKLE_WIDE_VECTORS 1
 #endif
+
+// Whether the 4-wide loops (AVX2, chosen at run time) may run instead of the 2-wide SSE2
+// ones. Both give the same bits: no contraction, only IEEE add, multiply, min and max.
+// Tests clear it to exercise the narrow loops on machines that have AVX2.
+struct WideVectors
+{
+#if defined(BRACKLE_WIDE_VECTORS)
+  static bool Detect()
+  {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }
+  static inline bool enabled = Detect();
+#else
+  static inline bool enabled = false;
+#endif
+};
 
 // Stereo in-place lo-fi processor: bit reduction, sample-and-hold, square-wave gate,
 // dry/wet mix and clamp. Only the audio thread touches it; the owner writes the targets
@@ -157,6 +175,34 @@ private:
     const double scaled = RoundHalfAway(held * steps.count);
     return steps.exactInverse ? scaled * steps.inverse : scaled / steps.count;
   }
+  // Quantise for both channels at once, without a branch on the data: round to nearest
+  // even by adding and removing 2^52, then lift the ties that went down. Magnitudes from
+  // 2^52 on, infinities and NaN pass through, as in RoundHalfAway.
+  static void QuantisePair(double heldL, double heldR, const Steps& steps, double& wetL,
+                           double& wetR)
+  {
+#if defined(__SSE2__)
+    const __m128d x = _mm_mul_pd(_mm_set_pd(heldR, heldL), _mm_set1_pd(steps.count));
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d magnitude = _mm_andnot_pd(signBit, x);
+    const __m128d big = _mm_set1_pd(4503599627370496.0);
+    const __m128d nearest = _mm_sub_pd(_mm_add_pd(magnitude, big), big);
+    const __m128d tie = _mm_cmpeq_pd(_mm_sub_pd(magnitude, nearest), _mm_set1_pd(0.5));
+    const __m128d away = _mm_add_pd(nearest, _mm_and_pd(tie, _mm_set1_pd(1.0)));
+    const __m128d rounded = _mm_or_pd(away, _mm_and_pd(signBit, x));
+    const __m128d small = _mm_cmplt_pd(magnitude, big);
+    const __m128d scaled = _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, x));
+    const __m128d wet = steps.exactInverse ? _mm_mul_pd(scaled, _mm_set1_pd(steps.inverse))
+                                           : _mm_div_pd(scaled, _mm_set1_pd(steps.count));
+    double lanes[2];
+    _mm_storeu_pd(lanes, wet);
+    wetL = lanes[0];
+    wetR = lanes[1];
+#else
+    wetL = Quantise(heldL, steps);
+    wetR = Quantise(heldR, steps);
+#endif
+  }
   // Written as the IEEE max and min (NaN passes through), so vector loops keep it cheap.
   static double Clamp(double x)
   {
@@ -301,8 +347,7 @@ private:
       {
         heldL = dryL;
         heldR = dryR;
-        wetL = Quantise(heldL, steps);
-        wetR = Quantise(heldR, steps);
+        QuantisePair(heldL, heldR, steps, wetL, wetR);
       }
       counter = NextCounter(counter, hold);
 
@@ -402,8 +447,11 @@ private:
         {
           heldLeft = static_cast<double>(left[i]);
           heldRight = static_cast<double>(right[i]);
-          openTermL = wetWeight * Quantise(heldLeft, steps);
-          openTermR = wetWeight * Quantise(heldRight, steps);
+          double wetL = 0.0;
+          double wetR = 0.0;
+          QuantisePair(heldLeft, heldRight, steps, wetL, wetR);
+          openTermL = wetWeight * wetL;
+          openTermR = wetWeight * wetR;
         }
         const int run = std::min(hold - counter, end - i);
         MixRun(left + i, right + i, run, dryWeight, open ? openTermL : closedTerm,
@@ -463,10 +511,48 @@ private:
     return n;
   }
 
+#if defined(BRACKLE_WIDE_VECTORS)
+  // MixRun four samples at a time, the last one to three through a lane mask.
+  __attribute__((target("avx2"))) static void MixRunWide(double* left, double* right, int n,
+                                                           double dryWeight, double termL,
+                                                           double termR)
+  {
+    const __m256d weight = _mm256_set1_pd(dryWeight);
+    const __m256d addL = _mm256_set1_pd(termL);
+    const __m256d addR = _mm256_set1_pd(termR);
+    const __m256d lower = _mm256_set1_pd(-1.0);
+    const __m256d upper = _mm256_set1_pd(1.0);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+      const __m256d l = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(left + j)), addL);
+      const __m256d r = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(right + j)), addR);
+      _mm256_storeu_pd(left + j, _mm256_min_pd(upper, _mm256_max_pd(lower, l)));
+      _mm256_storeu_pd(right + j, _mm256_min_pd(upper, _mm256_max_pd(lower, r)));
+    }
+    if (j < n)
+    {
+      const long long rest = n - j;
+      const __m256i mask = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest),
+                                              _mm256_set_epi64x(3, 2, 1, 0));
+      const __m256d l =
+          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(left + j, mask)), addL);
+      const __m256d r =
+          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(right + j, mask)), addR);
+      _mm256_maskstore_pd(left + j, mask, _mm256_min_pd(upper, _mm256_max_pd(lower, l)));
+      _mm256_maskstore_pd(right + j, mask, _mm256_min_pd(upper, _mm256_max_pd(lower, r)));
+    }
+  }
+#endif
+
   // out = clamp(dryWeight * x + term) over n samples of each channel.
   static void MixRun(T* left, T* right, int n, double dryWeight, double termL, double termR)
   {
     int j = 0;
+#if defined(BRACKLE_WIDE_VECTORS)
+    if constexpr (std::is_same_v<T, double>)
+      if (WideVectors::enabled) return MixRunWide(left, right, n, dryWeight, termL, termR);
+#endif
 #if defined(__SSE2__)
     // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
     if constexpr (std::is_same_v<T, double>)

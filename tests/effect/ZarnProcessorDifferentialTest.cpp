@@ -222,9 +222,13 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
 
 TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
 {
+  // The 2-wide loops run for the first seeds, the 4-wide ones (where the CPU has them) for
+  // the others.
+  const bool wideAvailable = WideVectors::enabled;
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
   {
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    WideVectors::enabled = wideAvailable && seed > 3;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
     const Coverage coverage = RunRandomTrajectory(seed, 1200);
     ASSERT_FALSE(HasFailure());
     // The fast loops only count as tested if the trajectory reached them.
@@ -236,6 +240,7 @@ TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
     EXPECT_GT(coverage.glidingGateHeldOn, 20);
     EXPECT_GT(coverage.glidingGateHeldOff, 20);
   }
+  WideVectors::enabled = wideAvailable;
 }
 
 // Long settled stretches across the 1 000 000-cycle wrap, with and without a glide
