@@ -43,9 +43,9 @@ void IPlugVST3::OfferHostRunLoop(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
-  if (SingleComponentEffect::initialize(context) != kResultOk) return kResultFalse;
   try
   {
+    if (SingleComponentEffect::initialize(context) != kResultOk) return kResultFalse;
     IPlugVST3ProcessorBase::Initialize(*this);
     IPlugVST3ControllerBase::Initialize(this, *this, parameters,
                                         GetPlugType() == kPlugTypeInstrument, DoesMIDIIn());
@@ -101,8 +101,15 @@ tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 {
-  OnActivate(state != 0);
-  return kResultOk;
+  try
+  {
+    OnActivate(state != 0);
+    return kResultOk;
+  }
+  catch (...)
+  {
+    return kResultFalse;
+  }
 }
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
@@ -145,9 +152,17 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
 
 tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
 {
-  Process(data, processSetup, audioInputs, audioOutputs, mMidiMsgsFromEditor,
-          mMidiMsgsFromProcessor, mSysExDataFromEditor, mSysexBuf);
-  return kResultOk;
+  // Zero-cost on the normal path: the handler tables are only consulted when something throws.
+  try
+  {
+    Process(data, processSetup, audioInputs, audioOutputs, mMidiMsgsFromEditor,
+            mMidiMsgsFromProcessor, mSysExDataFromEditor, mSysexBuf);
+    return kResultOk;
+  }
+  catch (...)
+  {
+    return kResultFalse;
+  }
 }
 
 tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)

@@ -10,8 +10,9 @@ struct IPlugVST3State
 {
   // Appends the stream to nothing; false (and nothing written) when the chunk cannot be made.
   static bool GetState(IPlugVST3& plug, Steinberg::IBStream* stream);
-  // Restores the parameters, then the bypass parameter object. False when the stream ends
-  // before the parameter data or the bypass value is complete; parameters whose bytes were
-  // complete keep their restored values.
+  // Restores the parameters, then the bypass parameter object, from at most the first MiB of
+  // the stream. False when the stream ends before the parameter data or the bypass value is
+  // complete; parameters whose bytes were complete keep their restored values, and the
+  // parameter objects show them.
   static bool SetState(IPlugVST3& plug, Steinberg::IBStream* stream);
 };

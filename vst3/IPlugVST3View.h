@@ -62,30 +62,61 @@ public:
   tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override
   {
     if (!mOwner.HasUI() || !IsOurPlatform(type)) return Steinberg::kResultFalse;
-    mOwner.OpenWindow(parent);
-    return Steinberg::kResultTrue;
+    try
+    {
+      mOwner.OpenWindow(parent);
+      return Steinberg::kResultTrue;
+    }
+    catch (...)
+    {
+      return Steinberg::kResultFalse;
+    }
   }
 
   tresult PLUGIN_API removed() override
   {
-    if (mOwner.HasUI()) mOwner.CloseWindow();
-    return CPluginView::removed();
+    tresult result = Steinberg::kResultTrue;
+    try
+    {
+      if (mOwner.HasUI()) mOwner.CloseWindow();
+    }
+    catch (...)
+    {
+      result = Steinberg::kResultFalse;
+    }
+    // The host's window goes away whatever happened above.
+    CPluginView::removed();
+    return result;
   }
 
   tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                Steinberg::int16 modifiers) override
   {
-    IKeyPress press;
-    if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
-    return mOwner.OnKeyDown(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    try
+    {
+      IKeyPress press;
+      if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
+      return mOwner.OnKeyDown(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    }
+    catch (...)
+    {
+      return Steinberg::kResultFalse;
+    }
   }
 
   tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
                              Steinberg::int16 modifiers) override
   {
-    IKeyPress press;
-    if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
-    return mOwner.OnKeyUp(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    try
+    {
+      IKeyPress press;
+      if (!TranslateForHost(key, keyCode, modifiers, press)) return Steinberg::kResultFalse;
+      return mOwner.OnKeyUp(press) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    }
+    catch (...)
+    {
+      return Steinberg::kResultFalse;
+    }
   }
 
   tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override
@@ -99,8 +130,15 @@ public:
   {
     if (!newSize || !mOwner.GetHostResize()) return Steinberg::kResultFalse;
     rect = *newSize;
-    mOwner.OnParentWindowResize(newSize->right - newSize->left, newSize->bottom - newSize->top);
-    return Steinberg::kResultTrue;
+    try
+    {
+      mOwner.OnParentWindowResize(newSize->right - newSize->left, newSize->bottom - newSize->top);
+      return Steinberg::kResultTrue;
+    }
+    catch (...)
+    {
+      return Steinberg::kResultFalse;
+    }
   }
 
   tresult PLUGIN_API canResize() override
@@ -127,15 +165,25 @@ public:
   tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override
   {
     CPluginView::setFrame(frame);
-    mOwner.SetEditorView(this, frame);
-    mRunLoopOffer.Set(nullptr);
-    mRunLoop.reset();
-    if (auto hostLoop = VST3RunLoop::QueryHostLoop(frame))
+    try
     {
-      mRunLoop = std::make_unique<VST3RunLoop>(hostLoop);
-      mRunLoopOffer.Set(mRunLoop.get());
+      mOwner.SetEditorView(this, frame);
+      mRunLoopOffer.Set(nullptr);
+      mRunLoop.reset();
+      if (auto hostLoop = VST3RunLoop::QueryHostLoop(frame))
+      {
+        mRunLoop = std::make_unique<VST3RunLoop>(hostLoop);
+        mRunLoopOffer.Set(mRunLoop.get());
+      }
+      return Steinberg::kResultTrue;
     }
-    return Steinberg::kResultTrue;
+    catch (...)
+    {
+      // Without a loop of its own the view runs on whatever loop the instance offers.
+      mRunLoopOffer.Set(nullptr);
+      mRunLoop.reset();
+      return Steinberg::kResultFalse;
+    }
   }
 
   tresult PLUGIN_API setContentScaleFactor(ScaleFactor) override { return Steinberg::kResultTrue; }

@@ -13,7 +13,14 @@ public:
   {
     // The target may unregister itself from its callback.
     IPtr<EventHandler> keepAlive(this);
-    if (mTarget) mTarget->OnFDIsSet(fd);
+    // The host's loop is no place for an exception: a failed handler skips this turn.
+    try
+    {
+      if (mTarget) mTarget->OnFDIsSet(fd);
+    }
+    catch (...)
+    {
+    }
   }
 
   OBJ_METHODS(VST3RunLoop::EventHandler, FObject)
@@ -34,7 +41,13 @@ public:
   void PLUGIN_API onTimer() override
   {
     IPtr<TimerHandler> keepAlive(this);
-    if (mTarget) mTarget->OnTimer();
+    try
+    {
+      if (mTarget) mTarget->OnTimer();
+    }
+    catch (...)
+    {
+    }
   }
 
   OBJ_METHODS(VST3RunLoop::TimerHandler, FObject)

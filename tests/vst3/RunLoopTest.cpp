@@ -1,10 +1,14 @@
 #include "TestPlugs.h"
+#include "VST3RunLoop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -26,11 +30,23 @@ public:
     *obj = nullptr;
     return kResultFalse;
   }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                          Linux::FileDescriptor fd) override
   {
+    handler->addRef();
+    events.emplace_back(handler, fd);
     return kResultOk;
   }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+  {
+    const auto found =
+        std::find_if(events.begin(), events.end(),
+                     [handler](const auto& entry) { return entry.first == handler; });
+    if (found == events.end()) return kResultFalse;
+    events.erase(found);
+    handler->release();
+    return kResultOk;
+  }
   tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
                                    Linux::TimerInterval milliseconds) override
   {
@@ -73,6 +89,13 @@ public:
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
 
+  void Signal()
+  {
+    for (const auto& [handler, fd] : std::vector(events))
+      handler->onFDIsSet(fd);
+  }
+
+  std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> events;
   std::vector<Linux::ITimerHandler*> timers;
   std::vector<Linux::TimerInterval> intervals;
 };
@@ -106,5 +129,47 @@ TEST(RunLoop, TheHostsLoopFromInitializeDrivesTheIdleTimer)
     EXPECT_EQ(host.timers.size(), 1u);
   }
   // Destroying the instance without terminate still leaves nothing registered.
+  EXPECT_TRUE(host.timers.empty());
+}
+
+namespace
+{
+struct ThrowingHandlers final : IRunLoopEventHandler, IRunLoopTimerHandler
+{
+  void OnFDIsSet(int fd) override
+  {
+    lastFd = fd;
+    ++calls;
+    throw std::runtime_error("socket");
+  }
+  void OnTimer() override
+  {
+    ++calls;
+    throw std::bad_alloc();
+  }
+  int calls = 0;
+  int lastFd = -1;
+};
+} // namespace
+
+TEST(RunLoop, AHandlerThatThrowsStaysInsideTheCallbackAndKeepsItsRegistration)
+{
+  RunLoopHost host;
+  ThrowingHandlers handlers;
+  {
+    VST3RunLoop loop(&host);
+    ASSERT_TRUE(loop.RegisterEventHandler(&handlers, 7));
+    ASSERT_TRUE(loop.RegisterTimer(&handlers, 10));
+    for (int turn = 0; turn < 2; ++turn)
+    {
+      EXPECT_NO_THROW(host.Signal());
+      EXPECT_NO_THROW(host.Tick());
+    }
+    EXPECT_EQ(handlers.calls, 4);
+    EXPECT_EQ(handlers.lastFd, 7);
+    EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.timers.size(), 1u);
+  }
+  EXPECT_TRUE(host.events.empty());
   EXPECT_TRUE(host.timers.empty());
 }

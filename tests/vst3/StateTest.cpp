@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -101,15 +102,21 @@ TEST(State, StreamsThatEndEarlyAreRefused)
     EXPECT_DOUBLE_EQ(instance.plug->GetParam(2)->Value(), 0.0);
     EXPECT_DOUBLE_EQ(instance.plug->GetParam(4)->Value(), 100.0);
   }
-  for (size_t size : {size_t{0}, size_t{7}, size_t{40}, size_t{42}})
+  for (size_t size : {size_t{0}, size_t{7}, size_t{20}, size_t{40}, size_t{42}})
   {
     BrackleInstance instance;
+    instance.plug->setParamNormalized(0x10000, 1.0);
     EXPECT_EQ(
         RestoreState(instance.component, {full.begin(), full.begin() + static_cast<long>(size)}),
         kResultFalse)
         << size;
-    // Without the bypass value the controller side is not updated.
-    EXPECT_DOUBLE_EQ(instance.plug->getParamNormalized(0), 0.5) << size;
+    // The parameter objects the host reads back show what the instance runs with; the
+    // bypass value was never read and stays as it was.
+    for (int i = 0; i < 5; ++i)
+      EXPECT_DOUBLE_EQ(instance.plug->getParamNormalized(static_cast<ParamID>(i)),
+                       instance.plug->GetParam(i)->GetNormalized())
+          << size << " " << i;
+    EXPECT_EQ(instance.plug->getParamNormalized(0x10000), 1.0) << size;
   }
   BrackleInstance instance;
   EXPECT_EQ(instance.component->setState(nullptr), kResultFalse);
@@ -143,4 +150,61 @@ TEST(State, OnlyWaveLabsFailedReadsAreTrusted)
     EXPECT_EQ(instance.component->setState(&stream), isWaveLab ? kResultOk : kResultFalse);
     EXPECT_DOUBLE_EQ(instance.plug->GetParam(4)->Value(), isWaveLab ? 5.0 : 100.0);
   }
+}
+
+namespace
+{
+// A stream that never ends: a complete state, then zeros for as long as anyone reads.
+class EndlessStream : public IBStream
+{
+public:
+  explicit EndlessStream(std::vector<uint8_t> head) : mHead(std::move(head)) {}
+
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+  {
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (int32 i = 0; i < numBytes; ++i, ++mPos)
+      out[i] = mPos < static_cast<int64>(mHead.size()) ? mHead[static_cast<size_t>(mPos)] : 0;
+    totalRead += numBytes;
+    if (numBytesRead) *numBytesRead = numBytes;
+    return kResultOk;
+  }
+  tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+  tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override
+  {
+    if (mode != kIBSeekSet || pos < 0) return kResultFalse;
+    mPos = pos;
+    if (result) *result = mPos;
+    return kResultOk;
+  }
+  tresult PLUGIN_API tell(int64* pos) override
+  {
+    if (pos) *pos = mPos;
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+  int64 totalRead = 0;
+
+private:
+  std::vector<uint8_t> mHead;
+  int64 mPos = 0;
+};
+} // namespace
+
+TEST(State, AStreamThatNeverEndsIsReadOnlyUpToOneMebibyte)
+{
+  const double values[5] = {10.0, 20.0, 30.0, 40.0, 60.0};
+  BrackleInstance instance;
+  EndlessStream stream(StateBytes(values, 1));
+  EXPECT_EQ(instance.component->setState(&stream), kResultOk);
+  EXPECT_EQ(stream.totalRead, (int64{1} << 20) + 4);
+  EXPECT_DOUBLE_EQ(instance.plug->GetParam(4)->Value(), 60.0);
+  EXPECT_EQ(instance.plug->getParamNormalized(0x10000), 1.0);
 }
