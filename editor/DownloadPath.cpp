@@ -57,15 +57,17 @@ void IWebViewImpl::GetLocalDownloadPathForFile(const char* fileName, TextBuffer&
 {
   // A fresh folder only its owner can enter, so nothing else in the shared temporary folder
   // can have prepared the name in advance.
-  std::filesystem::path folder;
+  // No folder, no path: the caller cancels the download.
+  localPath.Set("");
   for (int attempt = 0; attempt < 8; ++attempt)
   {
-    folder = std::filesystem::path(TemporaryFolder()) / NewUUIDText();
-    if (::mkdir(folder.c_str(), 0700) == 0)
-      break;
+    const std::filesystem::path folder = std::filesystem::path(TemporaryFolder()) / NewUUIDText();
+    if (::mkdir(folder.c_str(), 0700) != 0)
+      continue;
+    std::string name = SafeDownloadFileName(fileName);
+    if (name.empty())
+      name = "download";
+    localPath.Set((folder / name).c_str());
+    return;
   }
-  std::string name = SafeDownloadFileName(fileName);
-  if (name.empty())
-    name = "download";
-  localPath.Set((folder / name).c_str());
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace
@@ -23,6 +24,11 @@ std::string AbsolutePath(const std::string& path)
   if (!::getcwd(folder, sizeof folder))
     return path;
   return std::string(folder) + "/" + path;
+}
+
+void LogDropped(const char* what)
+{
+  ::syslog(LOG_USER | LOG_ERR, "Web view: %s is too large for the helper and was dropped", what);
 }
 } // namespace
 
@@ -183,6 +189,11 @@ void SocketWebViewImpl::StartLoad(WireWriter& writer)
 {
   if (!mOpen)
     return;
+  if (writer.Refused())
+  {
+    LogDropped("the page");
+    return;
+  }
   mLoading = true;
   Send(writer);
 }
@@ -224,10 +235,18 @@ void SocketWebViewImpl::EvaluateJavaScript(const char* script, WebViewCompletion
     return;
   const uint32_t id = mNextScriptId++;
   const bool wantsResult = static_cast<bool>(completion);
-  if (wantsResult)
-    mCompletions.emplace(id, std::move(completion));
   WireWriter writer(WireOp::kEvaluate);
   writer.U32(id).Bool(wantsResult).Str(script);
+  if (writer.Refused())
+  {
+    // Answered as a script without a result, so no completion waits for ever.
+    LogDropped("a script");
+    if (wantsResult)
+      completion(nullptr);
+    return;
+  }
+  if (wantsResult)
+    mCompletions.emplace(id, std::move(completion));
   Send(writer);
 }
 
@@ -254,19 +273,25 @@ void SocketWebViewImpl::SetWebViewBounds(float x, float y, float w, float h, flo
 
 void SocketWebViewImpl::GetWebRoot(TextBuffer& path) const { path.Set(mRootFolder.c_str()); }
 
-void SocketWebViewImpl::Send(WireWriter& writer)
+bool SocketWebViewImpl::Send(WireWriter& writer)
 {
+  if (writer.Refused())
+  {
+    LogDropped("a command");
+    return false;
+  }
   if (!mProcess.IsRunning())
-    return;
+    return false;
   const std::vector<uint8_t>& frame = writer.Frame();
   if (mOutgoing.size() + frame.size() > kMaxOutgoingBytes)
   {
     // The helper has stopped reading for a long time.
     HelperFailed();
-    return;
+    return false;
   }
   mOutgoing.insert(mOutgoing.end(), frame.begin(), frame.end());
   Flush();
+  return true;
 }
 
 void SocketWebViewImpl::Flush()
@@ -318,7 +343,33 @@ bool SocketWebViewImpl::ReadAvailable()
   return true;
 }
 
+// Both run-loop entries keep every failure here: a helper conversation that cannot go on
+// counts as a failed helper.
 void SocketWebViewImpl::OnFDIsSet(int)
+{
+  try
+  {
+    ServiceSocket();
+  }
+  catch (...)
+  {
+    HelperFailed();
+  }
+}
+
+void SocketWebViewImpl::OnTimer()
+{
+  try
+  {
+    ServiceTimer();
+  }
+  catch (...)
+  {
+    HelperFailed();
+  }
+}
+
+void SocketWebViewImpl::ServiceSocket()
 {
   if (!mProcess.IsRunning() || !ReadAvailable())
     return;
@@ -339,7 +390,7 @@ void SocketWebViewImpl::DispatchPending()
     HelperFailed();
 }
 
-void SocketWebViewImpl::OnTimer()
+void SocketWebViewImpl::ServiceTimer()
 {
   if (!mProcess.IsRunning())
     return;
@@ -367,9 +418,15 @@ void SocketWebViewImpl::HandleDownloadDestination(uint32_t id, const std::string
 {
   TextBuffer localPath;
   mOwner.OnGetLocalDownloadPathForFile(suggested.c_str(), localPath);
+  // No path is no destination: the download is cancelled, never written to the host's
+  // working folder.
   mDownloadDestination = AbsolutePath(localPath.Str());
-  WireWriter reply(WireOp::kDestinationReply);
-  reply.U32(id).Str(FileURLForPath(mDownloadDestination));
+  if (mDownloadDestination.empty() || mDownloadDestination[0] != '/')
+  {
+    ::syslog(LOG_USER | LOG_ERR, "Web view: no folder for the download; it is cancelled");
+    mDownloadDestination.clear();
+  }
+  WireWriter reply = DestinationReply(id, mDownloadDestination);
   Send(reply);
 }
 

@@ -60,12 +60,15 @@ public:
 private:
   void OnFDIsSet(int fd) override;
   void OnTimer() override;
+  void ServiceSocket();
+  void ServiceTimer();
   void OnRunLoopChanged(IRunLoop* loop) override;
 
   bool EnsureHelper();
   void AttachToLoop(IRunLoop* loop);
   void DetachFromLoop();
-  void Send(WireWriter& writer);
+  // False when nothing was sent: the frame was refused or the helper is gone.
+  bool Send(WireWriter& writer);
   void Flush();
   bool ReadAvailable();
   void DispatchPending();

@@ -1,6 +1,9 @@
 #include "WireProtocol.h"
 
+#include "SchemeFiles.h"
+
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -29,13 +32,19 @@ WireWriter::WireWriter(WireOp op)
 
 WireWriter& WireWriter::U32(uint32_t value)
 {
-  PutLittleEndian(mBytes, value);
+  uint8_t bytes[4];
+  for (size_t i = 0; i < sizeof bytes; ++i)
+    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Append(bytes, sizeof bytes);
   return *this;
 }
 
 WireWriter& WireWriter::U64(uint64_t value)
 {
-  PutLittleEndian(mBytes, value);
+  uint8_t bytes[8];
+  for (size_t i = 0; i < sizeof bytes; ++i)
+    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Append(bytes, sizeof bytes);
   return *this;
 }
 
@@ -48,20 +57,28 @@ WireWriter& WireWriter::F32(float value)
 
 WireWriter& WireWriter::Bool(bool value)
 {
-  mBytes.push_back(value ? 1 : 0);
+  const uint8_t byte = value ? 1 : 0;
+  Append(&byte, 1);
   return *this;
 }
 
 WireWriter& WireWriter::Str(const char* text)
 {
-  const size_t size = text ? std::strlen(text) : 0;
-  U32(static_cast<uint32_t>(size));
-  Append(text, size);
-  return *this;
+  return Text(text ? std::string_view(text) : std::string_view());
 }
 
 WireWriter& WireWriter::Str(const std::string& text)
 {
+  return Text(text);
+}
+
+WireWriter& WireWriter::Text(std::string_view text)
+{
+  if (text.size() > std::numeric_limits<uint32_t>::max())
+  {
+    Refuse();
+    return *this;
+  }
   U32(static_cast<uint32_t>(text.size()));
   Append(text.data(), text.size());
   return *this;
@@ -69,13 +86,27 @@ WireWriter& WireWriter::Str(const std::string& text)
 
 void WireWriter::Append(const void* bytes, size_t size)
 {
+  if (mRefused || !size)
+    return;
+  if (size > FrameAssembler::kMaxFrameSize - (mBytes.size() - 4))
+  {
+    Refuse();
+    return;
+  }
   const auto* begin = static_cast<const uint8_t*>(bytes);
-  if (size)
-    mBytes.insert(mBytes.end(), begin, begin + size);
+  mBytes.insert(mBytes.end(), begin, begin + size);
+}
+
+void WireWriter::Refuse()
+{
+  mRefused = true;
+  std::vector<uint8_t>().swap(mBytes);
 }
 
 const std::vector<uint8_t>& WireWriter::Frame()
 {
+  if (mRefused)
+    return mBytes;
   const auto length = static_cast<uint32_t>(mBytes.size() - 4);
   for (size_t i = 0; i < 4; ++i)
     mBytes[i] = static_cast<uint8_t>(length >> (8 * i));
@@ -181,4 +212,12 @@ bool FrameAssembler::Next(std::vector<uint8_t>& body)
   body.assign(begin, begin + length);
   mStart += 4 + length;
   return true;
+}
+
+WireWriter DestinationReply(uint32_t id, const std::string& absolutePath)
+{
+  WireWriter reply(WireOp::kDestinationReply);
+  reply.U32(id).Str(!absolutePath.empty() && absolutePath[0] == '/' ? FileURLForPath(absolutePath)
+                                                                    : std::string());
+  return reply;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Messages between the plug-in and its web view helper process over a stream socket. A
@@ -24,7 +25,7 @@ enum class WireOp : uint16_t
   kEnableInteraction, // bool enable
   kSetBounds,         // f32 x y w h scale
   kPolicyReply,       // u32 id, u32 WirePolicy
-  kDestinationReply,  // u32 id, str file URI
+  kDestinationReply,  // u32 id, str file URI; empty: cancel the download
   kPing,              // u32 sequence
   // helper -> plug-in
   kClosed = 100,      // -
@@ -48,6 +49,9 @@ enum class WirePolicy : uint32_t
   kDownload = 2,
 };
 
+// Builds one frame. A frame that would not fit the reader's limit (FrameAssembler), or a
+// string too long for its length field, is refused: Frame() is then empty and nothing may
+// be sent for it.
 class WireWriter
 {
 public:
@@ -60,13 +64,21 @@ public:
   WireWriter& Str(const char* text);
   WireWriter& Str(const std::string& text);
 
-  // The finished frame, length prefix included.
+  // The finished frame, length prefix included; empty when refused.
   const std::vector<uint8_t>& Frame();
+  bool Refused() const { return mRefused; }
 
 private:
+  WireWriter& Text(std::string_view text);
   void Append(const void* bytes, size_t size);
+  void Refuse();
   std::vector<uint8_t> mBytes;
+  bool mRefused = false;
 };
+
+// The reply to kAskDestination: the file URI of an absolute local path, or the empty URI that
+// cancels the download when there is no such path.
+WireWriter DestinationReply(uint32_t id, const std::string& absolutePath);
 
 // Reads the fields of one frame body (after the length). Every read fails once the body
 // is exhausted or malformed, so a caller checks only the last result or Ok().

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -59,4 +60,19 @@ TEST(DownloadPath, EveryDownloadGetsItsOwnPrivateFolderInTheTemporaryFolder)
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "only the owner may enter";
     fs::remove_all(folder);
   }
+}
+
+TEST(DownloadPath, NoPathWhenNoPrivateFolderCanBeMade)
+{
+  const char* previous = std::getenv("TMPDIR");
+  const std::string saved = previous ? previous : "";
+  ::setenv("TMPDIR", "/nonexistent-brackle-tmp/below", 1);
+  TextBuffer local;
+  local.Set("stale");
+  IWebViewImpl::GetLocalDownloadPathForFile("preset.zip", local);
+  if (previous)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(local.Str(), "");
 }

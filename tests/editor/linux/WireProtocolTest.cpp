@@ -122,4 +122,64 @@ TEST(WireProtocol, AssemblerRefusesImpossibleLengths)
     EXPECT_TRUE(assembler.IsBroken()) << length;
   }
 }
+
+TEST(WireProtocol, FramesTheReaderWouldRefuseAreNeverMade)
+{
+  // Operation code and string length come before the text.
+  const size_t largestText = FrameAssembler::kMaxFrameSize - 6;
+  {
+    WireWriter writer(WireOp::kLoadHTML);
+    writer.Str(std::string(largestText, 'p'));
+    ASSERT_FALSE(writer.Refused());
+    FrameAssembler assembler;
+    assembler.Append(writer.Frame().data(), writer.Frame().size());
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(assembler.Next(body));
+    WireReader reader(body.data(), body.size());
+    std::string html;
+    EXPECT_TRUE(reader.Str(html) && reader.AtEnd());
+    EXPECT_EQ(html.size(), largestText);
+  }
+  {
+    WireWriter writer(WireOp::kLoadHTML);
+    writer.Str(std::string(largestText + 1, 'p'));
+    EXPECT_TRUE(writer.Refused());
+    EXPECT_TRUE(writer.Frame().empty());
+  }
+  {
+    // The limit counts every field; what follows a refusal changes nothing.
+    WireWriter writer(WireOp::kEvaluate);
+    writer.U32(1).Bool(true).Str(std::string(largestText - 4, 's'));
+    EXPECT_TRUE(writer.Refused());
+    writer.U32(2).Str("more");
+    EXPECT_TRUE(writer.Refused());
+    EXPECT_TRUE(writer.Frame().empty());
+  }
+}
+
+TEST(WireProtocol, DownloadDestinationWithoutAnAbsolutePathCancels)
+{
+  struct Case
+  {
+    const char* path;
+    const char* uri;
+  };
+  const Case cases[] = {
+      {"/tmp/ABC/preset file.zip", "file:///tmp/ABC/preset%20file.zip"},
+      {"", ""},
+      {"preset.zip", ""},
+  };
+  for (const Case& c : cases)
+  {
+    WireWriter reply = DestinationReply(9, c.path);
+    const std::vector<uint8_t> body = Body(reply.Frame());
+    WireReader reader(body.data(), body.size());
+    uint32_t id = 0;
+    std::string uri;
+    EXPECT_EQ(reader.Op(), WireOp::kDestinationReply);
+    ASSERT_TRUE(reader.U32(id) && reader.Str(uri) && reader.AtEnd()) << c.path;
+    EXPECT_EQ(id, 9u);
+    EXPECT_EQ(uri, c.uri) << c.path;
+  }
+}
 } // namespace
