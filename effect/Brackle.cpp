@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(BRACKLE_WIDE_VECTORS)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -90,6 +90,40 @@ float PercentToFloat(const IParam& param)
   return static_cast<float>(param.Value()) / 100.0f;
 }
 
+#if defined(BRACKLE_WIDE_VECTORS)
+// ScaleSettled four frames at a time; the rest of the stretch is left to the caller.
+__attribute__((target("avx2"))) int ScaleSettledWide(double* left, double* right,
+                                                      std::atomic<float>* ring, int n,
+                                                      double gain, double& peak)
+{
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  __m256d peaks = _mm256_setzero_pd();
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m256d l = _mm256_mul_pd(_mm256_loadu_pd(left + i), g);
+    const __m256d r = _mm256_mul_pd(_mm256_loadu_pd(right + i), g);
+    _mm256_storeu_pd(left + i, l);
+    _mm256_storeu_pd(right + i, r);
+    const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
+    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+    ring[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
+    ring[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
+    // maxpd(x, peaks) keeps peaks where x is NaN.
+    peaks = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peaks);
+    peaks = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peaks);
+  }
+  double lanes[4];
+  _mm256_storeu_pd(lanes, peaks);
+  for (const double lane : lanes)
+    if (lane > peak) peak = lane;
+  return i;
+}
+#endif
+
 // Scales a stretch of samples by a constant gain, writes the mono mix of each frame to the
 // ring slots from ring on and returns the largest absolute scaled sample (NaN samples are
 // passed over).
@@ -97,6 +131,9 @@ double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n
 {
   double peak = 0.0;
   int i = 0;
+#if defined(BRACKLE_WIDE_VECTORS)
+  if (WideVectors::enabled) i = ScaleSettledWide(left, right, ring, n, gain, peak);
+#endif
 #if defined(__SSE2__)
   const __m128d g = _mm_set1_pd(gain);
   const __m128d half = _mm_set1_pd(0.5);
@@ -117,7 +154,8 @@ double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n
   }
   double lanes[2];
   _mm_storeu_pd(lanes, peaks);
-  peak = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+  for (const double lane : lanes)
+    if (lane > peak) peak = lane;
 #endif
   for (; i < n; ++i)
   {

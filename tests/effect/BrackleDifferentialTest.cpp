@@ -139,9 +139,13 @@ Coverage RunTrajectory(unsigned seed, int nBlocks)
 
 TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
 {
+  // The 2-wide loops run for the first seeds, the 4-wide ones (where the CPU has them) for
+  // the others.
+  const bool wideAvailable = WideVectors::enabled;
   for (unsigned seed : {1u, 2u, 3u, 4u})
   {
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    WideVectors::enabled = wideAvailable && seed > 2;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
     const Coverage coverage = RunTrajectory(seed, 600);
     ASSERT_FALSE(HasFailure());
     // Both gain loops and the mono routing only count as tested if reached.
@@ -149,5 +153,6 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
     EXPECT_GT(coverage.gainSettled, 30);
     EXPECT_GT(coverage.mono, 20);
   }
+  WideVectors::enabled = wideAvailable;
 }
 } // namespace
