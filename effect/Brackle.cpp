@@ -93,8 +93,8 @@ float PercentToFloat(const IParam& param)
 #if defined(BRACKLE_WIDE_VECTORS)
 // ScaleSettled four frames at a time; the rest of the stretch is left to the caller.
 __attribute__((target("avx2"))) int ScaleSettledWide(double* left, double* right,
-                                                      std::atomic<float>* ring, int n,
-                                                      double gain, double& peak)
+                                                     std::atomic<float>* ring, int n, double gain,
+                                                     double& peak)
 {
   const __m256d g = _mm256_set1_pd(gain);
   const __m256d half = _mm256_set1_pd(0.5);

@@ -513,9 +513,8 @@ private:
 
 #if defined(BRACKLE_WIDE_VECTORS)
   // MixRun four samples at a time, the last one to three through a lane mask.
-  __attribute__((target("avx2"))) static void MixRunWide(double* left, double* right, int n,
-                                                           double dryWeight, double termL,
-                                                           double termR)
+  __attribute__((target("avx2"))) static void
+  MixRunWide(double* left, double* right, int n, double dryWeight, double termL, double termR)
   {
     const __m256d weight = _mm256_set1_pd(dryWeight);
     const __m256d addL = _mm256_set1_pd(termL);
@@ -533,8 +532,8 @@ private:
     if (j < n)
     {
       const long long rest = n - j;
-      const __m256i mask = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest),
-                                              _mm256_set_epi64x(3, 2, 1, 0));
+      const __m256i mask =
+          _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest), _mm256_set_epi64x(3, 2, 1, 0));
       const __m256d l =
           _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(left + j, mask)), addL);
       const __m256d r =
