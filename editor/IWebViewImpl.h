@@ -29,7 +29,8 @@ public:
   virtual void SetWebViewBounds(float x, float y, float w, float h, float scale) = 0;
   virtual void GetWebRoot(TextBuffer& path) const = 0;
 
-  // Default destination of a download: fileName inside a fresh temporary folder.
+  // Default destination of a download: fileName inside a fresh temporary folder; empty when
+  // no such folder could be made, which cancels the download.
   static void GetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath);
 };
 
