@@ -328,7 +328,11 @@ void HelperWebView::Handle(WireReader& reader)
           break;
         WebKitDownload* download = it->second;
         mPendingDownloads.erase(it);
-        webkit_download_set_destination(download, text.c_str());
+        // An empty destination means the plug-in found nowhere safe to put the file.
+        if (text.empty())
+          webkit_download_cancel(download);
+        else
+          webkit_download_set_destination(download, text.c_str());
         g_object_unref(download);
       }
       break;
@@ -384,11 +388,10 @@ void HelperWebView::Open(WireReader& reader)
   WebKitSettings* settings = webkit_web_view_get_settings(mView);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // Software rendering throughout, and nothing an editor page has no use for.
+  // Software rendering throughout, and no WebGL or smooth scrolling: the page uses neither.
   webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, devTools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
