@@ -145,18 +145,22 @@ protected:
   }
 
   // Evaluates a script and waits for its completion text. The helper drops scripts while its
-  // page is loading, and a navigation the page started counts as loading until WebKit has
-  // settled it, so a dropped script is sent again.
+  // page is loading (a navigation the page started counts as loading until WebKit has settled
+  // it) and answers them with no result, so a script without a result is sent again.
   std::string Evaluate(const char* script)
   {
     auto result = std::make_shared<std::optional<std::string>>();
     for (int attempt = 0; attempt < 20 && !*result; ++attempt)
     {
-      mEditor.EvaluateJavaScript(script, [result](const char* text) {
-        if (!*result)
-          *result = text ? text : "<no text>";
+      auto answered = std::make_shared<bool>(false);
+      mEditor.EvaluateJavaScript(script, [result, answered](const char* text) {
+        *answered = true;
+        if (text && !*result)
+          *result = text;
       });
-      mLoop.RunUntil([&] { return result->has_value(); }, 250ms);
+      mLoop.RunUntil([&] { return *answered; }, 250ms);
+      if (!*result && *answered)
+        mLoop.RunUntil([] { return false; }, 50ms);
     }
     return result->value_or("<none>");
   }
