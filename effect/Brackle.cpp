@@ -171,6 +171,144 @@ double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n
   }
   return peak;
 }
+
+#if defined(BRACKLE_WIDE_VECTORS)
+// MixScale four frames at a time; the rest of the stretch is left to the caller.
+__attribute__((target("avx2"))) int MixScaleWide(const double* inL, const double* inR, double* left,
+                                                 double* right, std::atomic<float>* ring, int n,
+                                                 double dryWeight, double termL, double termR,
+                                                 double gain, double (&peaks)[4])
+{
+  const __m256d weight = _mm256_set1_pd(dryWeight);
+  const __m256d addL = _mm256_set1_pd(termL);
+  const __m256d addR = _mm256_set1_pd(termR);
+  const __m256d lower = _mm256_set1_pd(-1.0);
+  const __m256d upper = _mm256_set1_pd(1.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  __m256d peak = _mm256_loadu_pd(peaks);
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m256d mixL = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inL + i)), addL);
+    const __m256d mixR = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inR + i)), addR);
+    const __m256d l = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixL)), g);
+    const __m256d r = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixR)), g);
+    _mm256_storeu_pd(left + i, l);
+    _mm256_storeu_pd(right + i, r);
+    const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
+    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+    ring[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
+    ring[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
+    // maxpd(x, peak) keeps peak where x is NaN.
+    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peak);
+    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peak);
+  }
+  _mm256_storeu_pd(peaks, peak);
+  return i;
+}
+#endif
+
+// The crusher's settled stretches and the settled gain in one pass: each sample is mixed
+// and clamped as the crusher does it, then scaled, written to the ring and taken into the
+// peak as ScaleSettled does it, so the bits are those of the two passes one after the other.
+class SettledGainStage
+{
+public:
+  SettledGainStage(double gain, std::atomic<float>* ring, int pos)
+      : mGain(gain), mRing(ring), mPos(pos)
+  {
+  }
+
+  void Mix(const double* inL, const double* inR, double* left, double* right, int n,
+           double dryWeight, double termL, double termR)
+  {
+    while (n > 0)
+    {
+      const int m = std::min(n, kScopeSize - mPos);
+      MixScale(inL, inR, left, right, mRing + mPos, m, dryWeight, termL, termR);
+      mPos = (mPos + m) & kScopeMask;
+      inL += m;
+      inR += m;
+      left += m;
+      right += m;
+      n -= m;
+    }
+  }
+
+  int Pos() const { return mPos; }
+  double Peak() const
+  {
+    double peak = 0.0;
+    for (const double lane : mPeaks)
+      if (lane > peak) peak = lane;
+    return peak;
+  }
+
+private:
+  static double Clamp(double x)
+  {
+    x = -1.0 > x ? -1.0 : x;
+    return 1.0 < x ? 1.0 : x;
+  }
+
+  void MixScale(const double* inL, const double* inR, double* left, double* right,
+                std::atomic<float>* ring, int n, double dryWeight, double termL, double termR)
+  {
+    int i = 0;
+#if defined(BRACKLE_WIDE_VECTORS)
+    if (WideVectors::enabled)
+      i = MixScaleWide(inL, inR, left, right, ring, n, dryWeight, termL, termR, mGain, mPeaks);
+#endif
+#if defined(__SSE2__)
+    const __m128d weight = _mm_set1_pd(dryWeight);
+    const __m128d addL = _mm_set1_pd(termL);
+    const __m128d addR = _mm_set1_pd(termR);
+    const __m128d lower = _mm_set1_pd(-1.0);
+    const __m128d upper = _mm_set1_pd(1.0);
+    const __m128d g = _mm_set1_pd(mGain);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    __m128d peak = _mm_loadu_pd(mPeaks);
+    for (; i + 2 <= n; i += 2)
+    {
+      const __m128d mixL = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inL + i)), addL);
+      const __m128d mixR = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inR + i)), addR);
+      const __m128d l = _mm_mul_pd(_mm_min_pd(upper, _mm_max_pd(lower, mixL)), g);
+      const __m128d r = _mm_mul_pd(_mm_min_pd(upper, _mm_max_pd(lower, mixR)), g);
+      _mm_storeu_pd(left + i, l);
+      _mm_storeu_pd(right + i, r);
+      const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), half));
+      ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+      ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+      peak = _mm_max_pd(_mm_and_pd(l, magnitudeMask), peak);
+      peak = _mm_max_pd(_mm_and_pd(r, magnitudeMask), peak);
+    }
+    _mm_storeu_pd(mPeaks, peak);
+#endif
+    for (; i < n; ++i)
+    {
+      const double dryL = inL[i];
+      const double dryR = inR[i];
+      const double l = Clamp(dryWeight * dryL + termL) * mGain;
+      const double r = Clamp(dryWeight * dryR + termR) * mGain;
+      left[i] = l;
+      right[i] = r;
+      ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
+      const double magnitudeL = std::fabs(l);
+      const double magnitudeR = std::fabs(r);
+      if (magnitudeL > mPeaks[0]) mPeaks[0] = magnitudeL;
+      if (magnitudeR > mPeaks[0]) mPeaks[0] = magnitudeR;
+    }
+  }
+
+  double mGain;
+  std::atomic<float>* mRing;
+  int mPos;
+  double mPeaks[4] = {};
+};
 } // namespace
 
 Brackle::Brackle(const InstanceInfo& info) : BracklePluginBase(info, BrackleConfig())
@@ -218,12 +356,46 @@ void Brackle::ProcessBlock(double** inputs, double** outputs, int nFrames)
   const double* sourceL = inputs ? inputs[0] : nullptr;
   const double* sourceR = inputs && IsChannelConnected(kInput, 1) ? inputs[1] : sourceL;
   if (!sourceR) sourceR = sourceL;
-  CopyOrSilence(sourceL, left, nFrames);
-  CopyOrSilence(sourceR, right, nFrames);
-
   SetCrusherTargets();
-  mCrusher.process(left, right, nFrames);
-  ApplyGain(left, right, nFrames, GetParam(kVolume)->Value() / 100.0);
+  const double volume = GetParam(kVolume)->Value() / 100.0;
+
+  // A settled crusher reads the sources directly, unless the outputs are the sources crossed.
+  const bool crossed = sourceL == right && sourceR == left;
+  if (nFrames > 0 && sourceL && !crossed && mCrusher.settled())
+  {
+    if (GainSettled(volume))
+    {
+      SettledGainStage stage(mGain, mScopeBuffer, mScopeWritePos.load(std::memory_order_relaxed));
+      mCrusher.processSettled(sourceL, sourceR, left, right, nFrames, stage);
+      mScopeWritePos.store(stage.Pos(), std::memory_order_relaxed);
+      MergePeak(stage.Peak());
+      return;
+    }
+    mCrusher.process(sourceL, sourceR, left, right, nFrames);
+  }
+  else
+  {
+    CopyOrSilence(sourceL, left, nFrames);
+    CopyOrSilence(sourceR, right, nFrames);
+    mCrusher.process(left, right, nFrames);
+  }
+  ApplyGain(left, right, nFrames, volume);
+}
+
+bool Brackle::GainSettled(double volume) const
+{
+  return SameBits(FlushSubnormal(mGainSmoothB * volume + mGainSmoothA * mGain), mGain);
+}
+
+void Brackle::MergePeak(double peak)
+{
+  // Narrowing is monotonic, so narrowing the block maximum equals the maximum of the
+  // narrowed samples.
+  const float blockPeak = static_cast<float>(peak);
+  float seen = mPeak.load();
+  while (blockPeak > seen && !mPeak.compare_exchange_weak(seen, blockPeak))
+  {
+  }
 }
 
 void Brackle::SetCrusherTargets()
@@ -273,12 +445,5 @@ void Brackle::ApplyGain(double* left, double* right, int nFrames, double volume)
 
   mGain = gain;
   mScopeWritePos.store(pos, std::memory_order_relaxed);
-
-  // Narrowing is monotonic, so narrowing the block maximum equals the maximum of the
-  // narrowed samples.
-  const float blockPeak = static_cast<float>(peak);
-  float seen = mPeak.load();
-  while (blockPeak > seen && !mPeak.compare_exchange_weak(seen, blockPeak))
-  {
-  }
+  MergePeak(peak);
 }

@@ -68,6 +68,10 @@ private:
   void SetCrusherTargets();
   // Gain, scope ring and peak over the crushed block in the output channels.
   void ApplyGain(double* left, double* right, int nFrames, double volume);
+  // Whether the next gain step leaves the smoothed gain as it is.
+  bool GainSettled(double volume) const;
+  // Raises the peak meter to the block's peak (compare-and-swap maximum).
+  void MergePeak(double peak);
 
   ZarnProcessor<double> mCrusher;
   double mGainSmoothA = 0.9741597847140443;

@@ -61,8 +61,51 @@ public:
     if (count <= 0) return;
     int done = 0;
     if (!SmoothersSettled()) done = ProcessGliding(left, right, count);
-    if (done < count) ProcessSettled(left + done, right + done, count - done);
+    MixStage stage;
+    if (done < count)
+      ProcessSettled(left + done, right + done, left + done, right + done, count - done, stage);
   }
+
+  // The same from separate input channels; settled blocks read the input and write the
+  // output in one pass. Outputs may share buffers with the inputs, only not crossed (each
+  // output the other side's input): every sample is read before its index is written.
+  void process(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count)
+  {
+    if (count <= 0) return;
+    if (settled())
+    {
+      MixStage stage;
+      ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
+      return;
+    }
+    std::copy(inLeft, inLeft + count, outLeft);
+    std::copy(inRight, inRight + count, outRight);
+    process(outLeft, outRight, count);
+  }
+
+  // All four smoothed values are at their fixed points: the block needs no glide.
+  bool settled() const { return SmoothersSettled(); }
+
+  // Processes a block of a settled() processor, handing the output to the stage one stretch
+  // at a time, in order, to be written there: each stretch has one dry weight and one wet
+  // term per channel, and its samples are clamp(dryWeight * in + term) as MixStage computes
+  // them. Same aliasing rule as process.
+  template <typename Stage>
+  void processSettled(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count,
+                      Stage& stage)
+  {
+    if (count > 0) ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
+  }
+
+  // out = clamp(dryWeight * in + term) over a stretch of each channel.
+  struct MixStage
+  {
+    void Mix(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n, double dryWeight,
+             double termLeft, double termRight)
+    {
+      MixRun(inLeft, inRight, outLeft, outRight, n, dryWeight, termLeft, termRight);
+    }
+  };
 
 private:
   static constexpr double kPhaseWrap = 1000000.0;
@@ -406,7 +449,9 @@ private:
 
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
-  void ProcessSettled(T* left, T* right, int count)
+  template <typename Stage>
+  void ProcessSettled(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count,
+                      Stage& stage)
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
@@ -429,24 +474,23 @@ private:
       const bool open = !gated || frac < 0.5;
       const double wetL = open ? Quantise(heldLeft, steps) : 0.0;
       const double wetR = open ? Quantise(heldRight, steps) : 0.0;
-      left[i] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[i]) + wetWeight * wetL));
-      right[i] =
-          static_cast<T>(Clamp(dryWeight * static_cast<double>(right[i]) + wetWeight * wetR));
+      stage.Mix(inLeft + i, inRight + i, outLeft + i, outRight + i, 1, dryWeight, wetWeight * wetL,
+                wetWeight * wetR);
       ++i;
     }
     const double closedTerm = wetWeight * 0.0;
     double openTermL = wetWeight * Quantise(heldLeft, steps);
     double openTermR = wetWeight * Quantise(heldRight, steps);
     // Each stretch of samples sharing the held samples and the gate state is mixed with
-    // constant wet terms; a capture reads its input before the mix overwrites it.
+    // constant wet terms; a capture reads its input before the stretch is written.
     auto mixUntil = [&](int end, bool open)
     {
       while (i < end)
       {
         if (counter == 0)
         {
-          heldLeft = static_cast<double>(left[i]);
-          heldRight = static_cast<double>(right[i]);
+          heldLeft = static_cast<double>(inLeft[i]);
+          heldRight = static_cast<double>(inRight[i]);
           double wetL = 0.0;
           double wetR = 0.0;
           QuantisePair(heldLeft, heldRight, steps, wetL, wetR);
@@ -454,8 +498,8 @@ private:
           openTermR = wetWeight * wetR;
         }
         const int run = std::min(hold - counter, end - i);
-        MixRun(left + i, right + i, run, dryWeight, open ? openTermL : closedTerm,
-               open ? openTermR : closedTerm);
+        stage.Mix(inLeft + i, inRight + i, outLeft + i, outRight + i, run, dryWeight,
+                  open ? openTermL : closedTerm, open ? openTermR : closedTerm);
         i += run;
         counter += run;
         if (counter == hold) counter = 0;
@@ -513,8 +557,10 @@ private:
 
 #if defined(BRACKLE_WIDE_VECTORS)
   // MixRun four samples at a time, the last one to three through a lane mask.
-  __attribute__((target("avx2"))) static void
-  MixRunWide(double* left, double* right, int n, double dryWeight, double termL, double termR)
+  __attribute__((target("avx2"))) static void MixRunWide(const double* inLeft,
+                                                         const double* inRight, double* left,
+                                                         double* right, int n, double dryWeight,
+                                                         double termL, double termR)
   {
     const __m256d weight = _mm256_set1_pd(dryWeight);
     const __m256d addL = _mm256_set1_pd(termL);
@@ -524,8 +570,8 @@ private:
     int j = 0;
     for (; j + 4 <= n; j += 4)
     {
-      const __m256d l = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(left + j)), addL);
-      const __m256d r = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(right + j)), addR);
+      const __m256d l = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inLeft + j)), addL);
+      const __m256d r = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inRight + j)), addR);
       _mm256_storeu_pd(left + j, _mm256_min_pd(upper, _mm256_max_pd(lower, l)));
       _mm256_storeu_pd(right + j, _mm256_min_pd(upper, _mm256_max_pd(lower, r)));
     }
@@ -535,9 +581,9 @@ private:
       const __m256i mask =
           _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest), _mm256_set_epi64x(3, 2, 1, 0));
       const __m256d l =
-          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(left + j, mask)), addL);
+          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(inLeft + j, mask)), addL);
       const __m256d r =
-          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(right + j, mask)), addR);
+          _mm256_add_pd(_mm256_mul_pd(weight, _mm256_maskload_pd(inRight + j, mask)), addR);
       _mm256_maskstore_pd(left + j, mask, _mm256_min_pd(upper, _mm256_max_pd(lower, l)));
       _mm256_maskstore_pd(right + j, mask, _mm256_min_pd(upper, _mm256_max_pd(lower, r)));
     }
@@ -545,12 +591,14 @@ private:
 #endif
 
   // out = clamp(dryWeight * x + term) over n samples of each channel.
-  static void MixRun(T* left, T* right, int n, double dryWeight, double termL, double termR)
+  static void MixRun(const T* inLeft, const T* inRight, T* left, T* right, int n, double dryWeight,
+                     double termL, double termR)
   {
     int j = 0;
 #if defined(BRACKLE_WIDE_VECTORS)
     if constexpr (std::is_same_v<T, double>)
-      if (WideVectors::enabled) return MixRunWide(left, right, n, dryWeight, termL, termR);
+      if (WideVectors::enabled)
+        return MixRunWide(inLeft, inRight, left, right, n, dryWeight, termL, termR);
 #endif
 #if defined(__SSE2__)
     // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
@@ -563,8 +611,8 @@ private:
       const __m128d upper = _mm_set1_pd(1.0);
       for (; j + 2 <= n; j += 2)
       {
-        const __m128d l = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(left + j)), addL);
-        const __m128d r = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(right + j)), addR);
+        const __m128d l = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inLeft + j)), addL);
+        const __m128d r = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inRight + j)), addR);
         _mm_storeu_pd(left + j, _mm_min_pd(upper, _mm_max_pd(lower, l)));
         _mm_storeu_pd(right + j, _mm_min_pd(upper, _mm_max_pd(lower, r)));
       }
@@ -572,8 +620,10 @@ private:
 #endif
     for (; j < n; ++j)
     {
-      left[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(left[j]) + termL));
-      right[j] = static_cast<T>(Clamp(dryWeight * static_cast<double>(right[j]) + termR));
+      const double dryL = static_cast<double>(inLeft[j]);
+      const double dryR = static_cast<double>(inRight[j]);
+      left[j] = static_cast<T>(Clamp(dryWeight * dryL + termL));
+      right[j] = static_cast<T>(Clamp(dryWeight * dryR + termR));
     }
   }
 

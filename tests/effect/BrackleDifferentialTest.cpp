@@ -59,7 +59,39 @@ struct Coverage
   int gainGliding = 0;
   int gainSettled = 0;
   int mono = 0;
+  // Settled crusher reading the host's input directly: with the settled gain in the same
+  // pass, or followed by the gliding gain; and with the outputs in the input buffers.
+  int fusedWithGain = 0;
+  int fusedGainGliding = 0;
+  int fusedInPlace = 0;
+  int fusedAcrossRingEnd = 0;
+  // A mono input processed in place: the left output is also the right source.
+  int monoInPlace = 0;
 };
+
+enum class Routing
+{
+  kStereo,
+  kMono,
+  kStereoInPlace,
+  kMonoInPlace,
+};
+
+Routing PickRouting(Trajectory& trajectory)
+{
+  switch (trajectory.IntBetween(0, 9))
+  {
+  case 0:
+    return Routing::kMono;
+  case 1:
+    return Routing::kMonoInPlace;
+  case 2:
+  case 3:
+    return Routing::kStereoInPlace;
+  default:
+    return Routing::kStereo;
+  }
+}
 
 void ExpectSameState(const Brackle& plug, const PlainBrackleModel& model)
 {
@@ -114,13 +146,25 @@ Coverage RunTrajectory(unsigned seed, int nBlocks)
     rig.Values(values);
     for (double v : values)
       EXPECT_FALSE(std::isnan(v));
-    ++(GainSettled(model, values[kVolume] / 100.0) ? coverage.gainSettled : coverage.gainGliding);
+    const bool gainSettled = GainSettled(model, values[kVolume] / 100.0);
+    ++(gainSettled ? coverage.gainSettled : coverage.gainGliding);
 
     const int n = trajectory.BlockSize();
-    const bool mono = trajectory.IntBetween(0, 9) == 0;
+    const Routing routing = PickRouting(trajectory);
+    const bool mono = routing == Routing::kMono || routing == Routing::kMonoInPlace;
+    const bool inPlace = routing == Routing::kStereoInPlace || routing == Routing::kMonoInPlace;
     coverage.mono += mono;
+    if (n > 0 && model.CrusherSettledFor(values))
+    {
+      ++(gainSettled ? coverage.fusedWithGain : coverage.fusedGainGliding);
+      coverage.fusedAcrossRingEnd +=
+          gainSettled && model.scopeWritePos + n > PlainBrackleModel::kScopeSize;
+      coverage.fusedInPlace += inPlace;
+      coverage.monoInPlace += routing == Routing::kMonoInPlace;
+    }
     const StereoSignal input = StereoSignal::Noise(n, seed * 7919u + static_cast<unsigned>(block));
-    const StereoSignal& out = rig.Process(input, mono ? 1 : 2);
+    const StereoSignal& out =
+        inPlace ? rig.ProcessInPlace(input, mono ? 1 : 2) : rig.Process(input, mono ? 1 : 2);
     StereoSignal want = StereoSignal::Constant(n, 0.0, 0.0);
     model.Process(input.left.data(), input.right.data(), !mono, want.left.data(), want.right.data(),
                   n, values);
@@ -148,10 +192,15 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
     SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
     const Coverage coverage = RunTrajectory(seed, 600);
     ASSERT_FALSE(HasFailure());
-    // Both gain loops and the mono routing only count as tested if reached.
+    // The gain loops, the one-pass paths and the routings only count as tested if reached.
     EXPECT_GT(coverage.gainGliding, 30);
     EXPECT_GT(coverage.gainSettled, 30);
     EXPECT_GT(coverage.mono, 20);
+    EXPECT_GT(coverage.fusedWithGain, 30);
+    EXPECT_GT(coverage.fusedGainGliding, 10);
+    EXPECT_GT(coverage.fusedInPlace, 10);
+    EXPECT_GT(coverage.monoInPlace, 5);
+    EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
   }
   WideVectors::enabled = wideAvailable;
 }

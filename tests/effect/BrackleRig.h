@@ -68,5 +68,13 @@ struct BrackleRig
     plug.ProcessDouble(inputs, outputs, in.Frames(), nInputsConnected);
     return out;
   }
+  // Processes in with the host's input buffers also serving as the output buffers.
+  const StereoSignal& ProcessInPlace(const StereoSignal& in, int nInputsConnected = 2)
+  {
+    out = in;
+    double* buffers[2] = {out.left.data(), out.right.data()};
+    plug.ProcessDouble(buffers, buffers, in.Frames(), nInputsConnected);
+    return out;
+  }
   const StereoSignal& ProcessSilence(int n) { return Process(StereoSignal::Constant(n, 0.0, 0.0)); }
 };

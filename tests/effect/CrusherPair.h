@@ -3,6 +3,7 @@
 #include "PlainCrusherModel.h"
 #include "ZarnProcessor.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -56,12 +57,24 @@ struct CrusherPair
            fixed(plain.targetMix, plain.smoothMix);
   }
 
+  // Every other block goes through the variant with separate input and output channels.
+  int blocks = 0;
+  int settledSeparateBlocks = 0;
+
   // Processes the same input with both and checks that samples and state agree bit for bit.
   void ProcessAndCompare(const std::vector<double>& inL, const std::vector<double>& inR)
   {
     std::vector<double> fastL = inL, fastR = inR, plainL = inL, plainR = inR;
     const int n = static_cast<int>(inL.size());
-    fast.process(fastL.data(), fastR.data(), n);
+    if (blocks++ % 2 == 0)
+      fast.process(fastL.data(), fastR.data(), n);
+    else
+    {
+      settledSeparateBlocks += n > 0 && Settled();
+      std::fill(fastL.begin(), fastL.end(), -7.0);
+      std::fill(fastR.begin(), fastR.end(), -7.0);
+      fast.process(inL.data(), inR.data(), fastL.data(), fastR.data(), n);
+    }
     plain.process(plainL.data(), plainR.data(), n);
     ExpectSameSamples(fastL, plainL, "left");
     ExpectSameSamples(fastR, plainR, "right");

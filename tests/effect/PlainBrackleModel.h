@@ -30,6 +30,27 @@ struct PlainBrackleModel
     gainB = 1.0 - gainA;
   }
 
+  // Whether the crusher's smoothed values are fixed points for these parameter values.
+  bool CrusherSettledFor(const double (&values)[5]) const
+  {
+    PlainCrusherModel c = crusher;
+    SetTargets(c, values);
+    auto fixed = [](float target, float s)
+    {
+      const float next = (target - s) * 0.002f + s;
+      return std::memcmp(&next, &s, sizeof s) == 0;
+    };
+    return fixed(c.targetBits, c.smoothBits) && fixed(c.targetDownsample, c.smoothDownsample) &&
+           fixed(c.targetGateRate, c.smoothGateRate) && fixed(c.targetMix, c.smoothMix);
+  }
+  static void SetTargets(PlainCrusherModel& c, const double (&values)[5])
+  {
+    c.targetBits = static_cast<float>(values[0]) / 100.0f * 15.0f + 1.0f;
+    c.targetDownsample = static_cast<float>(values[1]) / 100.0f * 39.0f + 1.0f;
+    c.targetGateRate = static_cast<float>(values[2]) / 100.0f * 20.0f;
+    c.targetMix = static_cast<float>(values[3]) / 100.0f;
+  }
+
   // values: the five parameter values in percent, as the effect reads them.
   void Process(const double* inL, const double* inR, bool rightConnected, double* outL,
                double* outR, int n, const double (&values)[5])
@@ -40,10 +61,7 @@ struct PlainBrackleModel
       outL[i] = inL[i];
       outR[i] = sourceR[i];
     }
-    crusher.targetBits = static_cast<float>(values[0]) / 100.0f * 15.0f + 1.0f;
-    crusher.targetDownsample = static_cast<float>(values[1]) / 100.0f * 39.0f + 1.0f;
-    crusher.targetGateRate = static_cast<float>(values[2]) / 100.0f * 20.0f;
-    crusher.targetMix = static_cast<float>(values[3]) / 100.0f;
+    SetTargets(crusher, values);
     crusher.process(outL, outR, n);
 
     const double volume = values[4] / 100.0;

@@ -144,6 +144,8 @@ struct Coverage
   int glidingGateMoving = 0;
   int glidingGateHeldOn = 0;
   int glidingGateHeldOff = 0;
+  // Settled blocks read from separate input channels in the same pass.
+  int settledSeparate = 0;
 };
 
 Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
@@ -217,6 +219,7 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
     scenario.FillInput(left, right);
     pair.ProcessAndCompare(left, right);
   }
+  coverage.settledSeparate = pair.settledSeparateBlocks;
   return coverage;
 }
 
@@ -239,6 +242,7 @@ TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
     EXPECT_GT(coverage.glidingGateMoving, 20);
     EXPECT_GT(coverage.glidingGateHeldOn, 20);
     EXPECT_GT(coverage.glidingGateHeldOff, 20);
+    EXPECT_GT(coverage.settledSeparate, 60);
   }
   WideVectors::enabled = wideAvailable;
 }
