@@ -1,20 +1,23 @@
 -- Drives Ardour headless (ardour7-lua, Dummy backend) with BRACKLE on a stereo bus.
---   create SESSION_DIR EXPORT_DIR: new session; bus with the test signal; exports dry.wav;
---          adds BRACKLE, sets its parameters, exports wet-first.wav and wet.wav; saves
---   reload SESSION_DIR EXPORT_DIR: opens the saved session in a fresh process, checks that
---          BRACKLE and its parameter values came back, exports reloaded-first.wav and
---          reloaded.wav
+--   create SESSION_DIR EXPORT_DIR [SECONDS]: new session; bus with the test signal;
+--          exports dry.wav; adds BRACKLE, sets its parameters, exports wet-first.wav and
+--          wet.wav; saves
+--   reload SESSION_DIR EXPORT_DIR [SECONDS]: opens the saved session in a fresh process,
+--          checks that BRACKLE and its parameter values came back, exports
+--          reloaded-first.wav and reloaded.wav
+-- Every export covers the first SECONDS (default 2) of the timeline.
 -- The first export of a process starts from whatever state the plug-in reached while the
 -- engine ran with the transport stopped (held sample, gate phase), so only the second
 -- export of each process is expected to repeat bit for bit.
 -- Any failed step raises an error, so the process exits non-zero.
 io.stdout:setvbuf ("no")
 
-local mode, session_dir, export_dir = arg[1], arg[2], arg[3]
-assert (mode == "create" or mode == "reload", "usage: brackle-session.lua create|reload SESSION_DIR EXPORT_DIR")
+local mode, session_dir, export_dir, seconds = arg[1], arg[2], arg[3], tonumber (arg[4] or "2")
+assert ((mode == "create" or mode == "reload") and seconds ~= nil and seconds > 0,
+	"usage: brackle-session.lua create|reload SESSION_DIR EXPORT_DIR [SECONDS]")
 local name = "brackle"
 local rate = 48000
-local export_samples = 2 * rate
+local export_samples = math.floor (seconds * rate)
 local preset_id = "c3f1a8e2-5d7b-4e90-a6c4-1b2d3e4f5a60"
 -- Normalised values, exact in single precision like every host value. Ardour's controls of a
 -- VST 3 plug-in take plain values (the plug-in's own range), converted here.
@@ -29,21 +32,20 @@ local function settle ()
 	ARDOUR.LuaAPI.usleep (1000000)
 end
 
--- One exporter per process: Ardour 7.3 corrupts its heap now and then when several are
--- made and collected in one session (seen with and without BRACKLE on the bus).
-local exporter = nil
-
+-- A fresh exporter for every export, collected before the next one is made. Ardour 7.3's
+-- SimpleExport run a second time writes files with a header and no frames; several alive at
+-- once until the session closes abort Ardour now and then ("free(): invalid next size",
+-- segmentation fault), with or without BRACKLE on the bus.
 local function export (session, label)
-	if exporter == nil then
-		exporter = session:simple_export ()
-		check (exporter:set_preset (preset_id), "export preset " .. preset_id .. " not found")
-	end
-	local e = exporter
+	local e = session:simple_export ()
+	check (e:set_preset (preset_id), "export preset " .. preset_id .. " not found")
 	e:set_folder (export_dir)
 	e:set_name (label)
 	e:set_range (0, export_samples)
 	check (e:check_outputs (), "nothing to export (master bus has no outputs)")
 	check (e:run_export (), "export of " .. label .. " failed")
+	e = nil
+	collectgarbage ()
 	print ("exported " .. label)
 end
 
@@ -137,6 +139,5 @@ else
 	export (session, "reloaded-first")
 	export (session, "reloaded")
 end
-exporter = nil
 close_session ()
 print ("done " .. mode)

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Float WAV files exported by Ardour: compare them sample by sample, or turn one into the
 headerless float64 files of juce-vst3-host and brackle-reference.
-  wavtool.py compare A.wav B.wav [--differ]   exit 0 when identical (with --differ: when not)
+  wavtool.py check A.wav --frames N [--rate SR] [--sounding]
+                                               exit 0 when A holds N stereo frames at SR
+                                               (default 48000); --sounding: and neither
+                                               channel is silent
+  wavtool.py compare A.wav B.wav [--differ]   exit 0 when identical (with --differ: when
+                                               both are as long but not identical)
   wavtool.py to-raw IN.wav OUT.raw
   wavtool.py compare-raw A.wav B.raw          the WAV against a float64 render, bit for bit
 """
@@ -52,14 +57,44 @@ def peak(values):
     return max((abs(v) for v in values), default=0.0)
 
 
+# Far below the test signal through BRACKLE at any setting the checks use, far above the
+# residue of a silent export.
+SILENCE = 1e-3
+
+
+def option(argv, name, default=None):
+    return argv[argv.index(name) + 1] if name in argv[:-1] else default
+
+
+def check(argv):
+    channels, rate, values = read_float_wav(argv[1])
+    frames = len(values) // max(channels, 1)
+    want_frames, want_rate = int(option(argv, "--frames", "-1")), int(option(argv, "--rate", "48000"))
+    peaks = [peak(values[c::channels]) for c in range(channels)]
+    print(f"{argv[1]}: {frames} frames, {channels} channels at {rate} Hz, peaks "
+          + ", ".join(f"{p:.6f}" for p in peaks))
+    errors = []
+    if frames != want_frames:
+        errors.append(f"{frames} frames, expected {want_frames}")
+    if channels != 2 or rate != want_rate:
+        errors.append(f"expected 2 channels at {want_rate} Hz")
+    if "--sounding" in argv and (not peaks or min(peaks) < SILENCE):
+        errors.append(f"a channel is silent (peak below {SILENCE})")
+    print("\n".join(errors) or "as expected")
+    return 1 if errors else 0
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[0] == "check":
+        return check(argv)
     if len(argv) >= 3 and argv[0] == "compare":
         ca, _, a = read_float_wav(argv[1])
         cb, _, b = read_float_wav(argv[2])
         same, text = describe(a, b, ca) if ca == cb else (False, "channel counts differ")
-        want_same = "--differ" not in argv
         print(f"{argv[1]} vs {argv[2]}: {text}; peaks {peak(a):.6f}, {peak(b):.6f}")
-        return 0 if same == want_same else 1
+        if "--differ" in argv:
+            return 0 if len(a) == len(b) and len(a) > 0 and not same else 1
+        return 0 if same and len(a) > 0 else 1
     if len(argv) == 3 and argv[0] == "to-raw":
         channels, _, values = read_float_wav(argv[1])
         if channels != 2:
