@@ -207,6 +207,18 @@ void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
 }
 
 void OnOpenerExited(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+
+gboolean OnPlugConfigureSignal(GtkWidget*, GdkEventConfigure* event, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnPlugConfigured(event->width, event->height);
+  return FALSE;
+}
+
+gboolean OnVerifyBoundsTimeout(gpointer self)
+{
+  static_cast<HelperWebView*>(self)->VerifyBounds();
+  return G_SOURCE_REMOVE;
+}
 } // namespace
 
 HelperWebView::HelperWebView(HelperChannel& channel) : mChannel(channel)
@@ -291,7 +303,10 @@ void HelperWebView::Handle(WireReader& reader)
     case WireOp::kSetBounds:
       if (reader.F32(mX) && reader.F32(mY) && reader.F32(mWidth) && reader.F32(mHeight) &&
           reader.F32(mZoom))
+      {
+        mBoundsRetries = 0;
         ApplyBounds();
+      }
       break;
     case WireOp::kPolicyReply:
       if (reader.U32(id) && reader.U32(value))
@@ -412,9 +427,11 @@ void HelperWebView::Open(WireReader& reader)
                    this);
 
   mPlug = gtk_plug_new(static_cast<Window>(window));
+  g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
   gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
   gtk_widget_show_all(mPlug);
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
+  mBoundsRetries = 0;
   ApplyBounds();
   if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug))
     gdk_window_show(plugWindow);
@@ -425,6 +442,9 @@ void HelperWebView::Open(WireReader& reader)
 void HelperWebView::Close()
 {
   ReleasePendingDecisions();
+  if (mVerifySource)
+    g_source_remove(mVerifySource);
+  mVerifySource = 0;
   if (mPlug)
   {
     gtk_widget_destroy(mPlug);
@@ -456,13 +476,51 @@ void HelperWebView::ApplyBounds()
 {
   if (!mPlug)
     return;
-  const int width = mWidth >= 1 ? static_cast<int>(mWidth) : 1;
-  const int height = mHeight >= 1 ? static_cast<int>(mHeight) : 1;
+  const int width = WantedWidth();
+  const int height = WantedHeight();
   gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
   gtk_window_resize(GTK_WINDOW(mPlug), width, height);
   if (GdkWindow* window = gtk_widget_get_window(mPlug))
     gdk_window_move_resize(window, static_cast<int>(mX), static_cast<int>(mY), width, height);
   webkit_web_view_set_zoom_level(mView, mZoom > 0 ? mZoom : 1.0);
+  ScheduleVerifyBounds();
+}
+
+int HelperWebView::WantedWidth() const { return mWidth >= 1 ? static_cast<int>(mWidth) : 1; }
+int HelperWebView::WantedHeight() const { return mHeight >= 1 ? static_cast<int>(mHeight) : 1; }
+
+// GTK keeps its own account of the sizes it asked the X server for and may put the plug back
+// to an earlier one after the bounds were applied (a request that changed nothing gets no
+// ConfigureNotify, and GTK then takes the next one as its answer). The window's real
+// geometry is therefore checked after every change and the bounds applied again.
+void HelperWebView::ScheduleVerifyBounds()
+{
+  if (mVerifySource || !mPlug)
+    return;
+  mVerifySource = g_timeout_add(kVerifyBoundsDelayMs, OnVerifyBoundsTimeout, this);
+}
+
+void HelperWebView::OnPlugConfigured(int width, int height)
+{
+  if (width != WantedWidth() || height != WantedHeight())
+    ScheduleVerifyBounds();
+}
+
+void HelperWebView::VerifyBounds()
+{
+  mVerifySource = 0;
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window)
+    return;
+  int x = 0, y = 0, width = 0, height = 0;
+  gdk_window_get_geometry(window, &x, &y, &width, &height);
+  if (x == static_cast<int>(mX) && y == static_cast<int>(mY) && width == WantedWidth() &&
+      height == WantedHeight())
+    return;
+  // A toolkit that keeps undoing the bounds is not fought for ever.
+  if (++mBoundsRetries > kMaxBoundsRetries)
+    return;
+  ApplyBounds();
 }
 
 // Without interaction the plug takes no pointer input at all, so clicks and hovering reach

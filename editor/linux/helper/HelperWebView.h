@@ -38,6 +38,8 @@ public:
   void OnDownloadProgress(uint64_t bytes);
   void OnDownloadEnded(bool failed);
   void OnWebProcessTerminated();
+  void OnPlugConfigured(int width, int height);
+  void VerifyBounds();
   void ServeSchemeRequest(void* request);
   void RunFileChooser(void* request);
 
@@ -45,6 +47,9 @@ private:
   void Open(WireReader& reader);
   void Close();
   void ApplyBounds();
+  void ScheduleVerifyBounds();
+  int WantedWidth() const;
+  int WantedHeight() const;
   void ApplyInteraction();
   void RegisterScheme(const std::string& scheme);
   void ReleasePendingDecisions();
@@ -58,6 +63,10 @@ private:
   bool mLoadFailed = false;
   bool mInteraction = true;
   bool mHidden = false;
+  static constexpr unsigned kVerifyBoundsDelayMs = 100;
+  static constexpr int kMaxBoundsRetries = 20;
+  unsigned mVerifySource = 0;
+  int mBoundsRetries = 0;
   float mX = 0, mY = 0, mWidth = 1, mHeight = 1, mZoom = 1;
   std::string mScheme;
   std::string mWebRoot;
