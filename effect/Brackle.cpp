@@ -172,42 +172,119 @@ double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n
   return peak;
 }
 
+using SettledRun = ZarnProcessor<double>::SettledRun;
+
+double ClampUnit(double x)
+{
+  x = -1.0 > x ? -1.0 : x;
+  return 1.0 < x ? 1.0 : x;
+}
+
+// One frame of MixScale, written out plainly; the vector loops give the same bits.
+inline void MixScaleFrame(const double* inL, const double* inR, double* left, double* right,
+                          std::atomic<float>* ring, int i, double dryWeight, double termL,
+                          double termR, double gain, double& peak)
+{
+  const double dryL = inL[i];
+  const double dryR = inR[i];
+  const double l = ClampUnit(dryWeight * dryL + termL) * gain;
+  const double r = ClampUnit(dryWeight * dryR + termR) * gain;
+  left[i] = l;
+  right[i] = r;
+  ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
+  const double magnitudeL = std::fabs(l);
+  const double magnitudeR = std::fabs(r);
+  if (magnitudeL > peak) peak = magnitudeL;
+  if (magnitudeR > peak) peak = magnitudeR;
+}
+
+// Walks the batch of stretches, cutting each where the ring ends, and hands every piece to
+// mixScale(offset, length, ringSlot, termL, termR). Returns the ring position after them.
+template <typename MixScale>
+inline __attribute__((always_inline)) int ForEachPiece(const SettledRun* runs, int nRuns, int pos,
+                                                       MixScale&& mixScale)
+{
+  int offset = 0;
+  for (int r = 0; r < nRuns; ++r)
+  {
+    int n = runs[r].length;
+    while (n > 0)
+    {
+      const int m = std::min(n, kScopeSize - pos);
+      mixScale(offset, m, pos, runs[r].termLeft, runs[r].termRight);
+      pos = (pos + m) & kScopeMask;
+      offset += m;
+      n -= m;
+    }
+  }
+  return pos;
+}
+
 #if defined(BRACKLE_WIDE_VECTORS)
-// MixScale four frames at a time; the rest of the stretch is left to the caller.
+// SettledGainStage::Mix four frames at a time, the last one to three frames of a piece one
+// at a time.
 __attribute__((target("avx2"))) int MixScaleWide(const double* inL, const double* inR, double* left,
-                                                 double* right, std::atomic<float>* ring, int n,
-                                                 double dryWeight, double termL, double termR,
-                                                 double gain, double (&peaks)[4])
+                                                 double* right, std::atomic<float>* ring, int pos,
+                                                 const SettledRun* runs, int nRuns,
+                                                 double dryWeight, double gain, double (&peaks)[4])
 {
   const __m256d weight = _mm256_set1_pd(dryWeight);
-  const __m256d addL = _mm256_set1_pd(termL);
-  const __m256d addR = _mm256_set1_pd(termR);
   const __m256d lower = _mm256_set1_pd(-1.0);
   const __m256d upper = _mm256_set1_pd(1.0);
   const __m256d g = _mm256_set1_pd(gain);
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d signBit = _mm256_set1_pd(-0.0);
   __m256d peak = _mm256_loadu_pd(peaks);
-  int i = 0;
-  for (; i + 4 <= n; i += 4)
+  double tailPeak = peaks[0];
+  // The ring is cut where it ends, as in ForEachPiece (a lambda would not take the target).
+  int offset = 0;
+  for (int run = 0; run < nRuns; ++run)
   {
-    const __m256d mixL = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inL + i)), addL);
-    const __m256d mixR = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(inR + i)), addR);
-    const __m256d l = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixL)), g);
-    const __m256d r = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixR)), g);
-    _mm256_storeu_pd(left + i, l);
-    _mm256_storeu_pd(right + i, r);
-    const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
-    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
-    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
-    ring[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
-    ring[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
-    // maxpd(x, peak) keeps peak where x is NaN.
-    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peak);
-    peak = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peak);
+    const double termL = runs[run].termLeft;
+    const double termR = runs[run].termRight;
+    int remaining = runs[run].length;
+    while (remaining > 0)
+    {
+      const int n = std::min(remaining, kScopeSize - pos);
+      const int slot = pos;
+      const double* pieceInL = inL + offset;
+      const double* pieceInR = inR + offset;
+      double* pieceL = left + offset;
+      double* pieceR = right + offset;
+      std::atomic<float>* pieceRing = ring + slot;
+      const __m256d addL = _mm256_set1_pd(termL);
+      const __m256d addR = _mm256_set1_pd(termR);
+      int i = 0;
+      for (; i + 4 <= n; i += 4)
+      {
+        const __m256d mixL =
+            _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(pieceInL + i)), addL);
+        const __m256d mixR =
+            _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(pieceInR + i)), addR);
+        const __m256d l = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixL)), g);
+        const __m256d r = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixR)), g);
+        _mm256_storeu_pd(pieceL + i, l);
+        _mm256_storeu_pd(pieceR + i, r);
+        const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
+        pieceRing[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+        pieceRing[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+        pieceRing[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
+        pieceRing[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
+        // maxpd(x, peak) keeps peak where x is NaN.
+        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peak);
+        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peak);
+      }
+      for (; i < n; ++i)
+        MixScaleFrame(pieceInL, pieceInR, pieceL, pieceR, pieceRing, i, dryWeight, termL, termR,
+                      gain, tailPeak);
+      pos = (pos + n) & kScopeMask;
+      offset += n;
+      remaining -= n;
+    }
   }
   _mm256_storeu_pd(peaks, peak);
-  return i;
+  if (tailPeak > peaks[0]) peaks[0] = tailPeak;
+  return pos;
 }
 #endif
 
@@ -222,23 +299,29 @@ public:
   {
   }
 
-  void Mix(const double* inL, const double* inR, double* left, double* right, int n,
-           double dryWeight, double termL, double termR)
+  void Mix(const double* inL, const double* inR, double* left, double* right,
+           const SettledRun* runs, int nRuns, double dryWeight)
   {
-    while (n > 0)
+#if defined(BRACKLE_WIDE_VECTORS)
+    if (WideVectors::enabled)
     {
-      const int m = std::min(n, kScopeSize - mPos);
-      MixScale(inL, inR, left, right, mRing + mPos, m, dryWeight, termL, termR);
-      mPos = (mPos + m) & kScopeMask;
-      inL += m;
-      inR += m;
-      left += m;
-      right += m;
-      n -= m;
+      mPos =
+          MixScaleWide(inL, inR, left, right, mRing, mPos, runs, nRuns, dryWeight, mGain, mPeaks);
+      return;
     }
+#endif
+    mPos = ForEachPiece(runs, nRuns, mPos,
+                        [&](int offset, int n, int slot, double termL, double termR)
+                        {
+                          MixScaleNarrow(inL + offset, inR + offset, left + offset, right + offset,
+                                         mRing + slot, n, dryWeight, termL, termR);
+                        });
   }
 
-  int Pos() const { return mPos; }
+  int Pos() const
+  {
+    return mPos;
+  }
   double Peak() const
   {
     double peak = 0.0;
@@ -248,20 +331,10 @@ public:
   }
 
 private:
-  static double Clamp(double x)
-  {
-    x = -1.0 > x ? -1.0 : x;
-    return 1.0 < x ? 1.0 : x;
-  }
-
-  void MixScale(const double* inL, const double* inR, double* left, double* right,
-                std::atomic<float>* ring, int n, double dryWeight, double termL, double termR)
+  void MixScaleNarrow(const double* inL, const double* inR, double* left, double* right,
+                      std::atomic<float>* ring, int n, double dryWeight, double termL, double termR)
   {
     int i = 0;
-#if defined(BRACKLE_WIDE_VECTORS)
-    if (WideVectors::enabled)
-      i = MixScaleWide(inL, inR, left, right, ring, n, dryWeight, termL, termR, mGain, mPeaks);
-#endif
 #if defined(__SSE2__)
     const __m128d weight = _mm_set1_pd(dryWeight);
     const __m128d addL = _mm_set1_pd(termL);
@@ -289,19 +362,7 @@ private:
     _mm_storeu_pd(mPeaks, peak);
 #endif
     for (; i < n; ++i)
-    {
-      const double dryL = inL[i];
-      const double dryR = inR[i];
-      const double l = Clamp(dryWeight * dryL + termL) * mGain;
-      const double r = Clamp(dryWeight * dryR + termR) * mGain;
-      left[i] = l;
-      right[i] = r;
-      ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
-      const double magnitudeL = std::fabs(l);
-      const double magnitudeR = std::fabs(r);
-      if (magnitudeL > mPeaks[0]) mPeaks[0] = magnitudeL;
-      if (magnitudeR > mPeaks[0]) mPeaks[0] = magnitudeR;
-    }
+      MixScaleFrame(inL, inR, left, right, ring, i, dryWeight, termL, termR, mGain, mPeaks[0]);
   }
 
   double mGain;

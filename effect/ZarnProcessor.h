@@ -86,10 +86,21 @@ public:
   // All four smoothed values are at their fixed points: the block needs no glide.
   bool settled() const { return SmoothersSettled(); }
 
-  // Processes a block of a settled() processor, handing the output to the stage one stretch
-  // at a time, in order, to be written there: each stretch has one dry weight and one wet
-  // term per channel, and its samples are clamp(dryWeight * in + term) as MixStage computes
-  // them. Same aliasing rule as process.
+  // One stretch of a settled block: its samples are clamp(dryWeight * in + term), with one
+  // wet term per channel.
+  struct SettledRun
+  {
+    int length;
+    double termLeft;
+    double termRight;
+  };
+  static constexpr int kRunBatch = 64;
+
+  // Processes a block of a settled() processor, handing its stretches to the stage in
+  // batches, in order: stage.Mix(inL, inR, outL, outR, runs, nRuns, dryWeight) writes the
+  // consecutive stretches from the given positions on, as MixStage computes them (or a
+  // function of them). Every input sample is read before the batch holding it is written.
+  // Same aliasing rule as process.
   template <typename Stage>
   void processSettled(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count,
                       Stage& stage)
@@ -97,13 +108,13 @@ public:
     if (count > 0) ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
   }
 
-  // out = clamp(dryWeight * in + term) over a stretch of each channel.
+  // out = clamp(dryWeight * in + term) over each stretch.
   struct MixStage
   {
-    void Mix(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n, double dryWeight,
-             double termLeft, double termRight)
+    void Mix(const T* inLeft, const T* inRight, T* outLeft, T* outRight, const SettledRun* runs,
+             int nRuns, double dryWeight)
     {
-      MixRun(inLeft, inRight, outLeft, outRight, n, dryWeight, termLeft, termRight);
+      MixRuns(inLeft, inRight, outLeft, outRight, runs, nRuns, dryWeight);
     }
   };
 
@@ -463,6 +474,18 @@ private:
     int counter = holdCounter;
     double phase = gatePhase;
     int i = 0;
+    SettledRun runs[kRunBatch];
+    int nRuns = 0;
+    int batchStart = 0;
+    auto addRun = [&](int length, double termL, double termR)
+    {
+      runs[nRuns++] = {length, termL, termR};
+      if (nRuns < kRunBatch) return;
+      stage.Mix(inLeft + batchStart, inRight + batchStart, outLeft + batchStart,
+                outRight + batchStart, runs, nRuns, dryWeight);
+      nRuns = 0;
+      batchStart = i + length;
+    };
 
     // A counter outside 0..hold-1 (left over from a longer hold) folds back one sample at
     // a time; no capture happens on the way.
@@ -474,8 +497,7 @@ private:
       const bool open = !gated || frac < 0.5;
       const double wetL = open ? Quantise(heldLeft, steps) : 0.0;
       const double wetR = open ? Quantise(heldRight, steps) : 0.0;
-      stage.Mix(inLeft + i, inRight + i, outLeft + i, outRight + i, 1, dryWeight, wetWeight * wetL,
-                wetWeight * wetR);
+      addRun(1, wetWeight * wetL, wetWeight * wetR);
       ++i;
     }
     const double closedTerm = wetWeight * 0.0;
@@ -498,8 +520,7 @@ private:
           openTermR = wetWeight * wetR;
         }
         const int run = std::min(hold - counter, end - i);
-        stage.Mix(inLeft + i, inRight + i, outLeft + i, outRight + i, run, dryWeight,
-                  open ? openTermL : closedTerm, open ? openTermR : closedTerm);
+        addRun(run, open ? openTermL : closedTerm, open ? openTermR : closedTerm);
         i += run;
         counter += run;
         if (counter == hold) counter = 0;
@@ -517,6 +538,9 @@ private:
       phase = AdvancePhaseBy(phase, increment, count - i);
       mixUntil(count, true);
     }
+    if (nRuns > 0)
+      stage.Mix(inLeft + batchStart, inRight + batchStart, outLeft + batchStart,
+                outRight + batchStart, runs, nRuns, dryWeight);
 
     holdCounter = counter;
     gatePhase = phase;
@@ -556,11 +580,25 @@ private:
   }
 
 #if defined(BRACKLE_WIDE_VECTORS)
+  __attribute__((target("avx2"))) static void MixRunsWide(const double* inLeft,
+                                                          const double* inRight, double* left,
+                                                          double* right, const SettledRun* runs,
+                                                          int nRuns, double dryWeight)
+  {
+    for (int r = 0; r < nRuns; ++r)
+    {
+      const int n = runs[r].length;
+      MixRunWide(inLeft, inRight, left, right, n, dryWeight, runs[r].termLeft, runs[r].termRight);
+      inLeft += n;
+      inRight += n;
+      left += n;
+      right += n;
+    }
+  }
   // MixRun four samples at a time, the last one to three through a lane mask.
-  __attribute__((target("avx2"))) static void MixRunWide(const double* inLeft,
-                                                         const double* inRight, double* left,
-                                                         double* right, int n, double dryWeight,
-                                                         double termL, double termR)
+  __attribute__((target("avx2"), always_inline)) static inline void
+  MixRunWide(const double* inLeft, const double* inRight, double* left, double* right, int n,
+             double dryWeight, double termL, double termR)
   {
     const __m256d weight = _mm256_set1_pd(dryWeight);
     const __m256d addL = _mm256_set1_pd(termL);
@@ -590,16 +628,30 @@ private:
   }
 #endif
 
+  static void MixRuns(const T* inLeft, const T* inRight, T* left, T* right, const SettledRun* runs,
+                      int nRuns, double dryWeight)
+  {
+#if defined(BRACKLE_WIDE_VECTORS)
+    if constexpr (std::is_same_v<T, double>)
+      if (WideVectors::enabled)
+        return MixRunsWide(inLeft, inRight, left, right, runs, nRuns, dryWeight);
+#endif
+    for (int r = 0; r < nRuns; ++r)
+    {
+      const int n = runs[r].length;
+      MixRun(inLeft, inRight, left, right, n, dryWeight, runs[r].termLeft, runs[r].termRight);
+      inLeft += n;
+      inRight += n;
+      left += n;
+      right += n;
+    }
+  }
+
   // out = clamp(dryWeight * x + term) over n samples of each channel.
   static void MixRun(const T* inLeft, const T* inRight, T* left, T* right, int n, double dryWeight,
                      double termL, double termR)
   {
     int j = 0;
-#if defined(BRACKLE_WIDE_VECTORS)
-    if constexpr (std::is_same_v<T, double>)
-      if (WideVectors::enabled)
-        return MixRunWide(inLeft, inRight, left, right, n, dryWeight, termL, termR);
-#endif
 #if defined(__SSE2__)
     // Two samples at a time; maxpd(-1, x) and minpd(1, x) are exactly the clamp, NaN included.
     if constexpr (std::is_same_v<T, double>)

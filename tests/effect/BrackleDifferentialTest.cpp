@@ -3,6 +3,7 @@
 // gain, ring, write position and peak must agree bit for bit.
 #include "BrackleRig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,6 +66,8 @@ struct Coverage
   int fusedGainGliding = 0;
   int fusedInPlace = 0;
   int fusedAcrossRingEnd = 0;
+  // More stretches than the crusher hands over in one batch.
+  int fusedSeveralBatches = 0;
   // A mono input processed in place: the left output is also the right source.
   int monoInPlace = 0;
 };
@@ -160,6 +163,8 @@ Coverage RunTrajectory(unsigned seed, int nBlocks)
       coverage.fusedAcrossRingEnd +=
           gainSettled && model.scopeWritePos + n > PlainBrackleModel::kScopeSize;
       coverage.fusedInPlace += inPlace;
+      const long hold = std::max(1L, std::lround(model.crusher.smoothDownsample));
+      coverage.fusedSeveralBatches += n > ZarnProcessor<double>::kRunBatch * hold;
       coverage.monoInPlace += routing == Routing::kMonoInPlace;
     }
     const StereoSignal input = StereoSignal::Noise(n, seed * 7919u + static_cast<unsigned>(block));
@@ -201,6 +206,7 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
     EXPECT_GT(coverage.fusedInPlace, 10);
     EXPECT_GT(coverage.monoInPlace, 5);
     EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
+    EXPECT_GT(coverage.fusedSeveralBatches, 5);
   }
   WideVectors::enabled = wideAvailable;
 }
