@@ -444,6 +444,11 @@ void SocketWebViewImpl::Dispatch(WireReader& reader)
         mOwner.OnWebContentLoaded();
       }
       break;
+    case WireOp::kLoadFailed:
+      // No page to tell about, but no load either: scripts are no longer held back.
+      if (reader.AtEnd())
+        mLoading = false;
+      break;
     case WireOp::kMessage:
       if (reader.Str(text) && reader.AtEnd())
         mOwner.OnMessageFromWebView(text.c_str());

@@ -40,6 +40,7 @@ enum class WireOp : uint16_t
   kDownloadFinished,  // -
   kDownloadFailed,    // -
   kPong,              // u32 sequence
+  kLoadFailed,        // -: a load ended, or a navigation was refused, without a page
 };
 
 enum class WirePolicy : uint32_t

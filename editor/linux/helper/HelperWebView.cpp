@@ -214,6 +214,13 @@ gboolean OnPlugConfigureSignal(GtkWidget*, GdkEventConfigure* event, gpointer se
   return FALSE;
 }
 
+// A refused navigation may have been a load the plug-in started and now waits for.
+gboolean OnRefusedNavigationIdle(gpointer self)
+{
+  static_cast<HelperWebView*>(self)->ReportIdleAfterRefusal();
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnVerifyBoundsTimeout(gpointer self)
 {
   static_cast<HelperWebView*>(self)->VerifyBounds();
@@ -324,7 +331,11 @@ void HelperWebView::Handle(WireReader& reader)
             webkit_policy_decision_download(decision);
         }
         else
+        {
           webkit_policy_decision_ignore(decision);
+          if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision))
+            g_idle_add(OnRefusedNavigationIdle, this);
+        }
         g_object_unref(decision);
       }
       break;
@@ -555,14 +566,23 @@ void HelperWebView::OnLoadChanged(int event)
 {
   if (event == WEBKIT_LOAD_STARTED)
     mLoadFailed = false;
-  else if (event == WEBKIT_LOAD_FINISHED && !mLoadFailed)
+  else if (event == WEBKIT_LOAD_FINISHED)
   {
-    WireWriter loaded(WireOp::kLoadFinished);
-    mChannel.Send(loaded);
+    // A failed load is reported too: the plug-in holds scripts back until a load has ended.
+    WireWriter ended(mLoadFailed ? WireOp::kLoadFailed : WireOp::kLoadFinished);
+    mChannel.Send(ended);
   }
 }
 
 void HelperWebView::OnLoadFailed() { mLoadFailed = true; }
+
+void HelperWebView::ReportIdleAfterRefusal()
+{
+  if (!mView || webkit_web_view_is_loading(mView))
+    return;
+  WireWriter ended(WireOp::kLoadFailed);
+  mChannel.Send(ended);
+}
 
 void HelperWebView::OnScriptMessage(const char* json)
 {

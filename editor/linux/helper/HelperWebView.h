@@ -28,6 +28,7 @@ public:
   // Called from the GObject signal handlers.
   void OnLoadChanged(int event);
   void OnLoadFailed();
+  void ReportIdleAfterRefusal();
   void OnScriptMessage(const char* json);
   void OnScriptDone(uint32_t id, uint32_t generation, bool wantsResult, bool failed,
                     const char* text);

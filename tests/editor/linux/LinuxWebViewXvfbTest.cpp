@@ -274,6 +274,15 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
   mLoop.RunFor(300ms);
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
 
+  // A load the plug-in itself starts and its own hook refuses ends the loading state, so
+  // scripts are not held back for ever.
+  const size_t asked = mEditor.mNavigations.size();
+  mEditor.LoadURL(forbidden.c_str());
+  EXPECT_TRUE(mEditor.mSocket->IsLoading());
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mNavigations.size() > asked; }, 5s));
+  EXPECT_TRUE(mLoop.RunUntil([&] { return !mEditor.mSocket->IsLoading(); }, 5s));
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+
   // A response the plug-in wants downloaded lands where OnGetLocalDownloadPathForFile says,
   // whether it comes from the network or from the page's own scheme (which WebKit itself
   // never turns into a download).
