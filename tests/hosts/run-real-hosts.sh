@@ -2,8 +2,9 @@
 # BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce and Ardour 7 headless.
 #   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3
 # Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor step.
-# Builds juce-vst3-host and brackle-reference once into build/hosts (reused later); writes
-# renders to build/hosts-run and the editor screenshot to build/artifacts. Exits non-zero
+# Builds juce-vst3-host and brackle-reference once into build/hosts (env HOSTS_BUILD; reused
+# later); writes renders to build/hosts-run (env HOSTS_RUN) and the editor screenshot to
+# build/artifacts. Needs valgrind for the heap check of BRACKLE in Ardour. Exits non-zero
 # when any check fails; every check is run and reported first.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,8 +12,8 @@ root=$(pwd)
 bundle=$(realpath "${1:?usage: run-real-hosts.sh BRACKLE.vst3}")
 [ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
 
-hosts_build=$root/build/hosts
-work=$root/build/hosts-run
+hosts_build=${HOSTS_BUILD:-$root/build/hosts}
+work=${HOSTS_RUN:-$root/build/hosts-run}
 artifacts=$root/build/artifacts
 rm -rf "$work"
 mkdir -p "$work" "$artifacts"
@@ -46,6 +47,64 @@ no_process_runs() { # executable: fails listing the processes that run it
   done
   return $found
 }
+
+# ---------------------------------------------------------------------------------------
+# Ardour first: its heap check under valgrind runs in the background during the JUCE steps.
+section "Ardour 7 headless"
+ardour_home=$work/ardour
+mkdir -p "$ardour_home/config/ardour7/scripts" "$ardour_home/config/ardour7/export" \
+  "$ardour_home/cache" "$ardour_home/vst3" "$ardour_home/exports"
+cp tests/hosts/ardour/brackle-test-signal.lua "$ardour_home/config/ardour7/scripts/"
+cp tests/hosts/ardour/brackle-float.format tests/hosts/ardour/brackle-float.preset \
+  "$ardour_home/config/ardour7/export/"
+cp -r "$bundle" "$ardour_home/vst3/BRACKLE.vst3"
+# Ardour keeps the scan cache only while it is newer than the module, comparing whole
+# seconds: a module copied in the same second as the scan would count as changed.
+find "$ardour_home/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
+ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_home/cache"
+            VST3_PATH="$ardour_home/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
+            LANG=C.UTF-8 LC_ALL=C.UTF-8)
+check "ardour-vst3-scanner finds BRACKLE" bash -c '"$@" | grep -q "Found Plugin: BRACKLE"' _ \
+  "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$ardour_home/vst3/BRACKLE.vst3"
+session_lua=tests/hosts/ardour/brackle-session.lua
+lua_run() { # create|reload
+  "${ardour_env[@]}" timeout 120 ardour7-lua "$session_lua" "$1" "$ardour_home/session" "$ardour_home/exports"
+}
+check "session with BRACKLE on a bus: parameters set, audio exported, saved" lua_run create
+check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
+wav=tests/hosts/ardour/wavtool.py
+exports=$ardour_home/exports
+export_frames=96000 # 2 s at 48 kHz
+check "dry export: the whole range, both channels sounding" \
+  python3 "$wav" check "$exports/dry.wav" --frames $export_frames --sounding
+for name in wet-first wet reloaded-first reloaded; do
+  check "$name export: the whole range, both channels sounding" \
+    python3 "$wav" check "$exports/$name.wav" --frames $export_frames --sounding
+done
+check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
+check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
+echo "  note  ardour7-lua has no GUI: the editor cannot be opened in Ardour headless"
+
+# Heap errors of BRACKLE inside Ardour: memcheck catches an overwrite where it happens.
+# glibc's checking allocator (libc_malloc_debug, MALLOC_CHECK_=3) cannot be used: Ardour 7.3
+# aborts under it by itself, without BRACKLE on the bus ("free(): invalid pointer" in
+# AudioGrapherDSP::Limiter::fini from ExportGraphBuilder::reset after an export), while
+# memcheck finds no error in the same session. Memcheck has to follow the exec of the
+# ardour7-lua shell wrapper (--trace-children), or it checks only /bin/sh. Short exports keep
+# the slowdown bearable; reload opens a copy of the session saved above.
+valgrind_pids=()
+valgrind_run() { # create|reload
+  local dir=$ardour_home/valgrind-$1
+  mkdir -p "$dir/exports"
+  [ "$1" = reload ] && cp -r "$ardour_home/session" "$dir/session"
+  "${ardour_env[@]}" timeout 400 valgrind -q --trace-children=yes --error-exitcode=99 --num-callers=30 \
+    --log-file="$dir/valgrind.log" ardour7-lua "$session_lua" "$1" "$dir/session" "$dir/exports" 0.25 \
+    >"$dir/ardour.log" 2>&1
+}
+if command -v valgrind >/dev/null; then
+  valgrind_run create & valgrind_pids+=($!)
+  [ -d "$ardour_home/session" ] && { valgrind_run reload & valgrind_pids+=($!); }
+fi
 
 # ---------------------------------------------------------------------------------------
 section "JUCE host on Debian's zam-plugins first"
@@ -175,39 +234,25 @@ EOF
 fi
 
 # ---------------------------------------------------------------------------------------
-section "Ardour 7 headless"
-ardour_home=$work/ardour
-mkdir -p "$ardour_home/config/ardour7/scripts" "$ardour_home/config/ardour7/export" \
-  "$ardour_home/cache" "$ardour_home/vst3" "$ardour_home/exports"
-cp tests/hosts/ardour/brackle-test-signal.lua "$ardour_home/config/ardour7/scripts/"
-cp tests/hosts/ardour/brackle-float.format tests/hosts/ardour/brackle-float.preset \
-  "$ardour_home/config/ardour7/export/"
-cp -r "$bundle" "$ardour_home/vst3/BRACKLE.vst3"
-# Ardour keeps the scan cache only while it is newer than the module, comparing whole
-# seconds: a module copied in the same second as the scan would count as changed.
-find "$ardour_home/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
-ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_home/cache"
-            VST3_PATH="$ardour_home/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus)
-check "ardour-vst3-scanner finds BRACKLE" bash -c '"$@" | grep -q "Found Plugin: BRACKLE"' _ \
-  "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$ardour_home/vst3/BRACKLE.vst3"
-# glibc's checking allocator turns a heap overwrite into an abort at the next free, instead
-# of a crash now and then much later (Ardour without BRACKLE runs clean under it).
-malloc_check=()
-for lib in /lib/x86_64-linux-gnu/libc_malloc_debug.so.0 /usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0; do
-  [ -f "$lib" ] && { malloc_check=(LD_PRELOAD="$lib" MALLOC_CHECK_=3); break; }
-done
-[ ${#malloc_check[@]} -gt 0 ] || echo "  note  no libc_malloc_debug: Ardour runs without heap checks"
-lua_run() {
-  "${ardour_env[@]}" "${malloc_check[@]}" timeout 180 ardour7-lua tests/hosts/ardour/brackle-session.lua \
-    "$@" "$ardour_home/session" "$ardour_home/exports"
+section "Ardour 7 under valgrind memcheck"
+valgrind_result() { # create|reload pid: fails with memcheck's report
+  local dir=$ardour_home/valgrind-$1 rc=0
+  wait "$2" || rc=$?
+  [ $rc -eq 0 ] && { echo "no memory errors"; return 0; }
+  echo "exit status $rc (99: memory errors; 124: timeout); rerun with --track-origins=yes for origins"
+  tail -20 "$dir/ardour.log"; head -80 "$dir/valgrind.log"
+  return 1
 }
-check "session with BRACKLE on a bus: parameters set, audio exported, saved" lua_run create
-check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
-wav=tests/hosts/ardour/wavtool.py
-exports=$ardour_home/exports
-check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
-check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
-echo "  note  ardour7-lua has no GUI: the editor cannot be opened in Ardour headless"
+if [ ${#valgrind_pids[@]} -eq 0 ]; then
+  fail "valgrind missing, or no saved session to reload"
+else
+  check "no memory errors while creating the session" valgrind_result create "${valgrind_pids[0]}"
+  if [ ${#valgrind_pids[@]} -gt 1 ]; then
+    check "no memory errors while reloading the session" valgrind_result reload "${valgrind_pids[1]}"
+  else
+    fail "no memory check of the reload (no saved session)"
+  fi
+fi
 
 # ---------------------------------------------------------------------------------------
 section "summary"
