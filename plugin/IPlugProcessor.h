@@ -53,8 +53,15 @@ public:
   static int ParseChannelIOStr(const char* text, std::vector<IOConfig>& configs, int& totalNInChans,
                                int& totalNOutChans, int& totalNInBuses, int& totalNOutBuses);
 
-  int MaxNChannels(ERoute direction) const;
-  bool IsChannelConnected(ERoute direction, int chIdx) const;
+  int MaxNChannels(ERoute direction) const
+  {
+    return static_cast<int>(mChannelData[direction].size());
+  }
+  bool IsChannelConnected(ERoute direction, int chIdx) const
+  {
+    return chIdx >= 0 && chIdx < MaxNChannels(direction) &&
+           mChannelData[direction][static_cast<size_t>(chIdx)].mConnected;
+  }
   int NChannelsConnected(ERoute direction) const;
   // Ties go to the later layout; configIdx receives the chosen one.
   int MaxNBuses(ERoute direction, int* configIdx = nullptr) const;
@@ -70,6 +77,11 @@ public:
 
   // Disconnected records present their scratch buffer to ProcessBlock.
   void SetChannelConnections(ERoute direction, int idx, int n, bool connected);
+  // Called on the audio thread before a block's buffers are attached. Every dispatch ends
+  // with all records released onto their scratch buffers, so between dispatches a
+  // connection is only a flag: these set the flags and touch nothing else.
+  void ClearChannelConnections(ERoute direction);
+  void MarkChannelsConnected(ERoute direction, int idx, int n);
   void LimitToStereoIO();
   // format takes one int: chIdx, or chIdx + 1 unless zeroBased.
   void SetChannelLabel(ERoute direction, int chIdx, const char* format, bool zeroBased = false);
@@ -148,7 +160,13 @@ private:
   void FinishPiece(EDispatch mode, int offset, int nFrames);
   void SilenceHostOutputs(EDispatch mode, int nFrames);
   void ReleaseHostBuffers();
-  int RangeEnd(ERoute direction, int idx, int n) const;
+  // End of the channel range [idx, idx + n) clipped to the records, without overflow.
+  int RangeEnd(ERoute direction, int idx, int n) const
+  {
+    const long end = static_cast<long>(idx) + (n > 0 ? n : 0);
+    const long nChans = MaxNChannels(direction);
+    return static_cast<int>(end < nChans ? end : nChans);
+  }
   double** ProcessingArray(ERoute direction);
 
   std::vector<IOConfig> mIOConfigs;

@@ -100,13 +100,19 @@ double** IPlugProcessor::ProcessingArray(ERoute direction)
 
 // A block longer than the block size runs as consecutive pieces of at most the block size,
 // so every scratch buffer suffices. A block of 0 frames still reaches ProcessBlock once.
+// The host's buffers are released even when ProcessBlock throws, so no record keeps a
+// pointer into a block the host has taken back.
 void IPlugProcessor::Dispatch(EDispatch mode, int nFrames)
 {
+  struct Release
+  {
+    IPlugProcessor& processor;
+    ~Release() { processor.ReleaseHostBuffers(); }
+  } release{*this};
   nFrames = std::max(nFrames, 0);
   if (nFrames > 0 && mBlockSize <= 0)
   {
     SilenceHostOutputs(mode, nFrames);
-    ReleaseHostBuffers();
     return;
   }
   int offset = 0;
@@ -118,7 +124,6 @@ void IPlugProcessor::Dispatch(EDispatch mode, int nFrames)
     FinishPiece(mode, offset, n);
     offset += n;
   } while (offset < nFrames);
-  ReleaseHostBuffers();
 }
 
 void IPlugProcessor::PreparePiece(int offset, int nFrames)

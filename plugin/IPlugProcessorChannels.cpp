@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-int IPlugProcessor::MaxNChannels(ERoute direction) const
-{
-  return static_cast<int>(mChannelData[direction].size());
-}
-
-bool IPlugProcessor::IsChannelConnected(ERoute direction, int chIdx) const
-{
-  return chIdx >= 0 && chIdx < MaxNChannels(direction) &&
-         mChannelData[direction][static_cast<size_t>(chIdx)].mConnected;
-}
-
 int IPlugProcessor::NChannelsConnected(ERoute direction) const
 {
   const auto& channels = mChannelData[direction];
@@ -87,13 +76,6 @@ const IOConfig* IPlugProcessor::GetIOConfig(int idx) const
   return idx >= 0 && idx < NIOConfigs() ? &mIOConfigs[static_cast<size_t>(idx)] : nullptr;
 }
 
-// End of the channel range [idx, idx + n) clipped to the records, without overflow.
-int IPlugProcessor::RangeEnd(ERoute direction, int idx, int n) const
-{
-  const long end = static_cast<long>(idx) + std::max(n, 0);
-  return static_cast<int>(std::min<long>(end, MaxNChannels(direction)));
-}
-
 void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, bool connected)
 {
   const int end = RangeEnd(direction, idx, n);
@@ -107,6 +89,19 @@ void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, boo
       *channel.mData = channel.Scratch();
     }
   }
+}
+
+void IPlugProcessor::ClearChannelConnections(ERoute direction)
+{
+  for (ChannelData& channel : mChannelData[direction])
+    channel.mConnected = false;
+}
+
+void IPlugProcessor::MarkChannelsConnected(ERoute direction, int idx, int n)
+{
+  const int end = RangeEnd(direction, idx, n);
+  for (int c = std::max(idx, 0); c < end; ++c)
+    mChannelData[direction][static_cast<size_t>(c)].mConnected = true;
 }
 
 void IPlugProcessor::LimitToStereoIO()

@@ -261,7 +261,13 @@ void IPlugVST3ProcessorBase::Process(ProcessData& data, const ProcessSetup& setu
 
 void IPlugVST3ProcessorBase::PrepareProcessContext(ProcessData& data, const ProcessSetup& setup)
 {
-  if (data.processContext) mProcessContext = *data.processContext;
+  SetRenderingOffline(setup.processMode == kOffline);
+  // Without a new context the transport derived from the last one still stands.
+  if (data.processContext)
+    mProcessContext = *data.processContext;
+  else if (mTransportDerived)
+    return;
+  mTransportDerived = true;
 
   ITransportInfo info;
   const ProcessContext& context = mProcessContext;
@@ -278,7 +284,6 @@ void IPlugVST3ProcessorBase::PrepareProcessContext(ProcessData& data, const Proc
   info.mTransportIsRunning = (context.state & ProcessContext::kPlaying) != 0;
   info.mTransportLoopEnabled = (context.state & ProcessContext::kCycleActive) != 0;
   SetTransportInfo(info);
-  SetRenderingOffline(setup.processMode == kOffline);
 }
 
 void IPlugVST3ProcessorBase::SetBypassedFromHost(bool bypassed)
@@ -396,20 +401,15 @@ static void AttachAndProcess(IPlugVST3ProcessorBase& processor, ProcessData& dat
 
   if (data.numInputs > 0 && data.inputs)
   {
-    processor.SetChannelConnections(ERoute::kInput, 0, processor.MaxNChannels(ERoute::kInput),
-                                    false);
     AudioBusBuffers& main = data.inputs[0];
-    if (audioInputBuses.size() < 2)
-    {
-      processor.SetChannelConnections(ERoute::kInput, 0, main.numChannels, true);
-      attach(ERoute::kInput, 0, main.numChannels, main);
-    }
-    else if (BusIsActive(audioInputBuses, 1) && data.numInputs >= 2)
+    const bool hasAuxBus = audioInputBuses.size() >= 2;
+    processor.ClearChannelConnections(ERoute::kInput);
+    processor.MarkChannelsConnected(ERoute::kInput, 0, main.numChannels);
+    if (hasAuxBus && BusIsActive(audioInputBuses, 1) && data.numInputs >= 2)
     {
       AudioBusBuffers& side = data.inputs[1];
       sidechainActive = true;
-      processor.SetChannelConnections(ERoute::kInput, 0, main.numChannels, true);
-      processor.SetChannelConnections(ERoute::kInput, mainInChans, side.numChannels, true);
+      processor.MarkChannelsConnected(ERoute::kInput, mainInChans, side.numChannels);
       attach(ERoute::kInput, 0, main.numChannels, main);
       attach(ERoute::kInput, mainInChans, side.numChannels, side);
     }
@@ -417,26 +417,33 @@ static void AttachAndProcess(IPlugVST3ProcessorBase& processor, ProcessData& dat
     {
       // No stale sidechain audio once the bus goes quiet: the scratch buffers are cleared on
       // the first inactive block only.
-      if (sidechainActive)
+      if (hasAuxBus && sidechainActive)
       {
         processor.ZeroScratchBuffers();
         sidechainActive = false;
       }
-      processor.SetChannelConnections(ERoute::kInput, 0, main.numChannels, true);
       attach(ERoute::kInput, 0, main.numChannels, main);
     }
   }
 
-  int offset = 0;
-  const int maxOutChans = processor.MaxNChannels(ERoute::kOutput);
-  for (int i = 0; data.outputs && i < data.numOutputs; ++i)
+  // Each active bus connects its share of the output records; records past the host's
+  // buses stay disconnected. Without output buses the connections stay as they were.
+  if (data.outputs && data.numOutputs > 0)
   {
-    AudioBusBuffers& bus = data.outputs[i];
-    const int n = Clamp(bus.numChannels, 0, std::max(maxOutChans - offset, 0));
-    processor.SetChannelConnections(ERoute::kOutput, offset, n, BusIsActive(audioOutputBuses, i));
-    processor.SetChannelConnections(ERoute::kOutput, offset + n, maxOutChans - offset - n, false);
-    attach(ERoute::kOutput, offset, n, bus);
-    offset += n;
+    processor.ClearChannelConnections(ERoute::kOutput);
+    int offset = 0;
+    const int maxOutChans = processor.MaxNChannels(ERoute::kOutput);
+    for (int i = 0; i < data.numOutputs; ++i)
+    {
+      AudioBusBuffers& bus = data.outputs[i];
+      const int n = Clamp(bus.numChannels, 0, std::max(maxOutChans - offset, 0));
+      if (BusIsActive(audioOutputBuses, i))
+      {
+        processor.MarkChannelsConnected(ERoute::kOutput, offset, n);
+        attach(ERoute::kOutput, offset, n, bus);
+      }
+      offset += n;
+    }
   }
 
   if (processor.GetBypassed())

@@ -72,6 +72,7 @@ private:
   int mMaxNInChans = 0;
   IPlugAPIBase& mPlug;
   Steinberg::Vst::ProcessContext mProcessContext{};
+  bool mTransportDerived = false;
   IMidiQueueBase mMidiOutputQueue{512};
   bool mSidechainActive = false;
   std::atomic<bool> mBypassedShared{false};
