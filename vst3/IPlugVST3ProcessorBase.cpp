@@ -269,8 +269,9 @@ void IPlugVST3ProcessorBase::PrepareProcessContext(ProcessData& data, const Proc
     return;
   mTransportDerived = true;
 
+  // Read from the host's copy: loading the just-stored one would stall on store forwarding.
+  const ProcessContext& context = data.processContext ? *data.processContext : mProcessContext;
   ITransportInfo info;
-  const ProcessContext& context = mProcessContext;
   info.mSamplePos = (context.state & ProcessContext::kProjectTimeMusicValid)
                         ? static_cast<double>(context.projectTimeSamples)
                         : -1.0;
