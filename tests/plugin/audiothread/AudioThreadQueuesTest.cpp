@@ -74,27 +74,30 @@ TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
 {
   QueuePlug plug;
   constexpr int kBlocks = 20000;
-  std::atomic<int> blocksDone{0};
+  std::atomic<bool> audioDone{false};
   AllocationCounts audioCounts;
 
+  // The audio thread runs at least kBlocks blocks and goes on until it has taken MIDI and
+  // SysEx from the editor, however the two threads happen to be scheduled.
   std::thread audio(
       [&]
       {
         CountingScope scope;
-        for (int block = 0; block < kBlocks; ++block)
+        for (int block = 0;
+             block < kBlocks || plug.midiFromEditor == 0 || plug.sysExFromEditor == 0; ++block)
         {
           plug.ProcessBlockQueues(block);
           plug.SendParameterValueFromAPI(0, 0.5, false);
-          blocksDone.store(block + 1, std::memory_order_release);
           if (block % 16 == 0) std::this_thread::yield();
         }
         audioCounts = scope.Counts();
+        audioDone.store(true, std::memory_order_release);
       });
 
   IdleTick tick;
   const uint8_t sysEx[] = {0xF0, 0x7D, 0x01, 0xF7};
   int sent = 0;
-  while (blocksDone.load(std::memory_order_acquire) < kBlocks)
+  while (!audioDone.load(std::memory_order_acquire))
   {
     plug.DeferMidiMsg(IMidiMsg{0, 0x90, 60, 100});
     plug.DeferSysexMsg(ISysEx{0, 4, sysEx});
@@ -102,6 +105,8 @@ TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
     if (sent % 8 == 0) plug.OnTimer(tick);
   }
   audio.join();
+  // A last tick delivers what the audio thread queued after the previous one.
+  plug.OnTimer(tick);
 
   EXPECT_EQ(audioCounts.allocations, 0u);
   EXPECT_EQ(audioCounts.locks, 0u);
