@@ -180,14 +180,18 @@ TEST(Value, ConcurrentSetsAreNeverTorn)
   IParam param;
   param.InitDouble("p", 10, 0, 100, 0.01);
   std::atomic<bool> stop{false};
+  std::atomic<bool> reading{false};
   std::thread writer(
       [&]
       {
+        while (!reading)
+          std::this_thread::yield();
         for (int i = 0; i < 200000; ++i)
           param.Set(i % 2 ? 90.25 : 10);
         stop = true;
       });
   int seen = 0;
+  reading = true;
   while (!stop)
   {
     const double value = param.Value();
