@@ -81,13 +81,22 @@ protected:
 
   // Where a parameter's control is drawn: the part of the picture that a host-side change of
   // that parameter alone alters. The value is restored afterwards.
+  // The knobs sit below the display area; a late repaint of anything else (a slow machine,
+  // a sanitizer build) would widen the difference, so the measurement is taken again then.
   Box FindControl(Vst::ParamID id)
   {
-    const double before = mRig.Controller()->getParamNormalized(id);
-    const Image a = mRig.WaitSettled();
-    const Image b = SetFromHost(id, before < 0.5 ? 1.0 : 0.0);
-    SetFromHost(id, before);
-    return DifferenceBox(a, b);
+    Box box;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+      const double before = mRig.Controller()->getParamNormalized(id);
+      const Image a = mRig.WaitSettled();
+      const Image b = SetFromHost(id, before < 0.5 ? 1.0 : 0.0);
+      SetFromHost(id, before);
+      box = DifferenceBox(a, b);
+      if (!box.Empty() && box.top > kEditorHeight / 2)
+        break;
+    }
+    return box;
   }
 
   std::vector<vst3host::ComponentHandler::Event> Edits()
