@@ -45,7 +45,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 
 stage "thread sanitizer build and tests"
 build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan
+# The editor harness compares screenshots while audio runs at real time; ThreadSanitizer slows
+# the page and the audio thread enough to make those pictures unreliable, so it runs in the
+# release and address-sanitizer stages only (the audio/UI thread races are checked here by
+# the conformance harness's threading tests).
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -E '^vst3editor$'
 
 if [ -x build/release/tools/brackle-checksum ]; then
   stage "release and sanitizer builds give identical samples"
