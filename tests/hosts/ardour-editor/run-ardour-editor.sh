@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# BRACKLE's editor inside the Ardour 7 GUI, the GTK 2 host the out-of-process web view exists for.
+#   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3
+# Needs an X display in DISPLAY (Xvfb will do; no window manager needed), Debian's ardour,
+# xdotool, x11-utils and ImageMagick. ardour7-lua makes a session with BRACKLE on a bus and
+# the session is marked with BRACKLE's plug-in window open, so the GUI reopens it while
+# loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
+# window appears, holds the helper's window at the editor's size, shows the page, Ardour
+# survives opening and closing it and quits cleanly, nothing started for the editor
+# outlives Ardour, and GTK 3 never enters Ardour's process.
+# Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
+# window goes to build/artifacts/ardour-editor.png (ardour-editor-failure.png: the whole
+# screen when the window never showed the page). Exits non-zero when a check fails.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3}")
+[ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+[ -x "$bundle/Contents/x86_64-linux/brackle-webview-helper" ] ||
+  { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
+[ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
+for tool in ardour ardour7-lua xdotool xwininfo xprop import identify convert python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+done
+
+work=${ARDOUR_EDITOR_RUN:-$root/build/ardour-editor-run}
+artifacts=$root/build/artifacts
+shot=$artifacts/ardour-editor.png
+failure_shot=$artifacts/ardour-editor-failure.png
+rm -rf "$work"
+mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/vst3" "$artifacts"
+rm -f "$shot" "$failure_shot"
+log=$work/ardour.log
+failures=()
+SECONDS=0
+
+pass() { printf '  ok    %s (%ds)\n' "$*" "$SECONDS"; }
+fail() { printf '  FAIL  %s (%ds)\n' "$*" "$SECONDS"; failures+=("$*"); }
+# Polls a command until it succeeds or the timeout (seconds) runs out.
+poll() { # timeout command...
+  local end=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.25
+  done
+}
+
+cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
+helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
+# Ardour keeps its scan cache only while it is newer than the module, comparing whole
+# seconds: a module copied in the same second as the scan would count as changed.
+find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
+# Private folders only; no session bus, so nothing may start one and leave it behind.
+host_env=(env XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
+          VST3_PATH="$work/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
+          LANG=C.UTF-8 LC_ALL=C.UTF-8)
+
+# Every process started for this run carries the private config folder in its environment:
+# Ardour, the helper, WebKit's processes and anything they launch.
+our_processes() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "${proc#/proc/}" = "$BASHPID" ] && continue
+    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$work/config"; then
+      echo "${proc#/proc/} $({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)"
+    fi
+  done
+}
+ardour_pid=
+cleanup() {
+  local pid
+  [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
+  for pid in $(our_processes | cut -d' ' -f1); do kill -9 "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+finish() {
+  printf '\nArdour editor run took %ds\n' "$SECONDS"
+  if [ ${#failures[@]} -gt 0 ]; then
+    printf '%d failed:\n' "${#failures[@]}"; printf '  %s\n' "${failures[@]}"
+    [ -f "$log" ] && { echo "--- last lines of $log"; grep -v '^Ardour: \[INFO\]' "$log" | tail -25; }
+    exit 1
+  fi
+  echo "BRACKLE's editor in the Ardour GUI: all checks passed"
+  exit 0
+}
+# A check the rest depends on: stop here, with a picture of the screen.
+give_up() {
+  fail "$*"
+  import -window root "$failure_shot" 2>/dev/null && echo "  screen: $failure_shot"
+  finish
+}
+
+echo "--- session with BRACKLE on a bus"
+"${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
+  "$work/vst3/BRACKLE.vst3" >"$work/scan.log" 2>&1
+if grep -q "Found Plugin: BRACKLE" "$work/scan.log"; then
+  pass "ardour-vst3-scanner finds BRACKLE"
+else
+  give_up "ardour-vst3-scanner finds BRACKLE"
+fi
+cp "$here/editor-signal.lua" "$work/config/ardour7/scripts/"
+if (cd "$work" && "${host_env[@]}" timeout 60 ardour7-lua "$here/make-session.lua" \
+      "$work/session" brackle >"$work/make-session.log" 2>&1); then
+  pass "ardour7-lua saves a session: sine, then BRACKLE (Resolution 100 %, Downsample 0 %) on a bus"
+else
+  tail -20 "$work/make-session.log"
+  give_up "ardour7-lua saves a session with BRACKLE on a bus"
+fi
+if window_state=$(python3 "$here/show-editor-at-load.py" "$work/session/brackle.ardour" \
+                    "BRACKLE Bus" F2AEE70D00DE4F4E4F6D627242726B6C); then
+  pass "session marked with BRACKLE's plug-in window open ($window_state)"
+else
+  give_up "session marked with BRACKLE's plug-in window open"
+fi
+# Preselected Dummy backend, started without the Audio/MIDI Setup dialog; the marker file
+# of an earlier run of this version keeps the first-run wizard away.
+cp "$here/config" "$work/config/ardour7/config"
+touch "$work/config/ardour7/.a7"
+
+echo "--- Ardour GUI"
+(cd "$work" && exec "${host_env[@]}" ardour --no-splash --no-announcements \
+   "$work/session/brackle.ardour" >"$log" 2>&1) &
+ardour_pid=$!
+# A process that has exited but is not yet reaped has no executable any more.
+ardour_alive() { [ -n "$(readlink "/proc/$ardour_pid/exe" 2>/dev/null)" ]; }
+plugin_window=
+find_plugin_window() {
+  ardour_alive || return 0 # stop polling; checked below
+  plugin_window=$(xdotool search --all --onlyvisible --pid "$ardour_pid" --name "^BRACKLE Bus: BRACKLE" 2>/dev/null | head -1)
+  [ -n "$plugin_window" ]
+}
+poll 45 find_plugin_window
+ardour_alive || give_up "Ardour runs (it exited while loading the session)"
+[ -n "$plugin_window" ] || give_up "Ardour opens BRACKLE's plug-in window while loading the session"
+pass "Ardour opens BRACKLE's plug-in window: $(xdotool getwindowname "$plugin_window")"
+main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
+
+# The helper's window: a descendant of the plug-in window whose owner is the bundle's
+# brackle-webview-helper, started by BRACKLE inside Ardour.
+helper_window= helper_pid=
+find_helper_window() {
+  local id pid
+  ardour_alive || return 0
+  for id in $(xwininfo -tree -id "$plugin_window" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$helper_exe" ] &&
+       xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      helper_window=$id helper_pid=$pid
+      return 0
+    fi
+  done
+  return 1
+}
+poll 20 find_helper_window
+ardour_alive || give_up "Ardour survives opening the editor"
+[ -n "$helper_window" ] || give_up "the plug-in window holds a mapped window of brackle-webview-helper"
+helper_parent=$(sed -n 's/^PPid:[[:space:]]*//p' "/proc/$helper_pid/status" 2>/dev/null)
+if [ "$helper_parent" = "$ardour_pid" ]; then
+  pass "the plug-in window holds window $helper_window of brackle-webview-helper (pid $helper_pid, child of Ardour)"
+else
+  fail "brackle-webview-helper (pid $helper_pid) is a child of Ardour (pid $ardour_pid), not of $helper_parent"
+fi
+geometry() { xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
+helper_size_is_editor_size() { [ "$(geometry "$helper_window")" = 1024x627 ]; }
+if poll 5 helper_size_is_editor_size; then
+  pass "the helper's window has the editor size 1024x627"
+else
+  fail "the helper's window has the editor size 1024x627 (it is $(geometry "$helper_window"))"
+fi
+
+page_shows() {
+  ardour_alive || return 0
+  import -window "$helper_window" "$work/helper.png" 2>/dev/null &&
+    python3 "$here/check-screenshot.py" "$work/helper.png" --live >"$work/helper-shot.txt"
+}
+poll 25 page_shows
+ardour_alive || give_up "Ardour survives while the editor loads its page"
+if python3 "$here/check-screenshot.py" "$work/helper.png" --live >"$work/helper-shot.txt" 2>&1; then
+  pass "the helper's window shows the page with the session's values and a moving trace: $(cat "$work/helper-shot.txt")"
+else
+  give_up "the helper's window shows the page with the session's values and a moving trace: $(cat "$work/helper-shot.txt")"
+fi
+if import -window "$plugin_window" "$shot" && python3 "$here/check-screenshot.py" "$shot" >"$work/shot.txt"; then
+  pass "screenshot of the plug-in window kept as $shot: $(cat "$work/shot.txt")"
+else
+  fail "screenshot of the plug-in window shows the page: $(cat "$work/shot.txt" 2>/dev/null)"
+fi
+
+# The page keeps polling the oscilloscope; Ardour and the helper must stay up meanwhile.
+helper_alive() { kill -0 "$helper_pid" 2>/dev/null; }
+end=$((SECONDS + 2))
+while [ $SECONDS -lt $end ] && ardour_alive && helper_alive; do sleep 0.25; done
+if ardour_alive && helper_alive; then
+  pass "Ardour and the helper keep running with the editor open"
+else
+  give_up "Ardour and the helper keep running with the editor open"
+fi
+if grep -qE 'libgtk-3|libwebkit2gtk' "/proc/$ardour_pid/maps"; then
+  fail "Ardour's process has not loaded GTK 3 or WebKitGTK ($(grep -oE 'lib(gtk-3|webkit2gtk)[^ ]*' "/proc/$ardour_pid/maps" | sort -u | tr '\n' ' '))"
+else
+  pass "Ardour's process has not loaded GTK 3 or WebKitGTK"
+fi
+
+echo "--- closing"
+python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
+window_closed() { ! xwininfo -id "$plugin_window" 2>/dev/null | grep -q "Map State: IsViewable"; }
+if poll 10 window_closed; then
+  pass "the plug-in window closes"
+else
+  fail "the plug-in window closes"
+fi
+end=$((SECONDS + 1))
+while [ $SECONDS -lt $end ] && ardour_alive; do sleep 0.25; done
+if ardour_alive; then
+  pass "Ardour runs on after the editor closed"
+else
+  give_up "Ardour runs on after the editor closed"
+fi
+
+# Session > Quit; an unsaved session would ask first, so SIGTERM follows if Ardour lingers.
+ardour_gone() { ! ardour_alive; }
+quit_by=
+if [ -n "$main_window" ] && xdotool key --window "$main_window" ctrl+q && poll 20 ardour_gone; then
+  quit_by="Session > Quit (Ctrl+Q)"
+else
+  kill -TERM "$ardour_pid" 2>/dev/null
+  poll 15 ardour_gone && quit_by=SIGTERM
+fi
+status=0
+if [ -n "$quit_by" ]; then
+  wait "$ardour_pid" || status=$?
+  ardour_pid=
+  if [ "$quit_by" = SIGTERM ]; then
+    fail "Ardour quits through Session > Quit (it needed SIGTERM; exit status $status)"
+  elif [ $status -eq 0 ]; then
+    pass "Ardour quits through $quit_by with status 0"
+  else
+    fail "Ardour quits through $quit_by with status 0 (it exited with $status)"
+  fi
+else
+  fail "Ardour quits (it ignored Ctrl+Q and SIGTERM)"
+fi
+nothing_left() { [ -z "$(our_processes)" ]; }
+if poll 10 nothing_left; then
+  pass "no process started for the editor outlives Ardour"
+else
+  fail "no process started for the editor outlives Ardour; still running:"
+  our_processes | sed 's/^/        /'
+fi
+if grep -q "GTK+ 2.x symbols detected" "$log"; then
+  fail "Ardour reports no GTK 2/GTK 3 conflict"; grep -n "GTK+ 2.x symbols" "$log"
+else
+  pass "Ardour reports no GTK 2/GTK 3 conflict"
+fi
+finish
