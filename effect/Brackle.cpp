@@ -74,15 +74,19 @@ double FlushSubnormal(double x)
   return (std::bit_cast<std::uint64_t>(x) & kExponentBits) == 0 ? 0.0 : x;
 }
 
-// A missing source reads as silence. The same buffer as source and destination is fine.
-void CopyOrSilence(const double* source, double* destination, int n)
+// Routes the sources into the outputs frame by frame, so any of them may share a buffer
+// (in place, mono in place, or each output in the other side's source). A missing source
+// reads as silence.
+void RouteSources(const double* sourceL, const double* sourceR, double* left, double* right, int n)
 {
-  if (!source)
-    for (int i = 0; i < n; ++i)
-      destination[i] = 0.0;
-  else if (source != destination)
-    for (int i = 0; i < n; ++i)
-      destination[i] = source[i];
+  if (sourceL == left && sourceR == right) return;
+  for (int i = 0; i < n; ++i)
+  {
+    const double l = sourceL ? sourceL[i] : 0.0;
+    const double r = sourceR ? sourceR[i] : 0.0;
+    left[i] = l;
+    right[i] = r;
+  }
 }
 
 float PercentToFloat(const IParam& param)
@@ -90,32 +94,111 @@ float PercentToFloat(const IParam& param)
   return static_cast<float>(param.Value()) / 100.0f;
 }
 
+// The tail every settled loop shares, one frame or one vector of frames at a time: scale
+// the mixed samples by the gain, store them in the channels' sample type (narrowing rounds
+// to nearest, as static_cast does), write the mono mix (l + r) / 2 of the scaled samples to
+// the ring and take their magnitudes into the peak. A NaN sample leaves the peak as it is
+// (maxpd(x, peak) keeps peak where x is NaN).
+template <typename S>
+inline __attribute__((always_inline)) void ScaleFrame(double mixL, double mixR, double gain,
+                                                      S* left, S* right, std::atomic<float>* ring,
+                                                      double& peak)
+{
+  const double l = mixL * gain;
+  const double r = mixR * gain;
+  *left = static_cast<S>(l);
+  *right = static_cast<S>(r);
+  ring->store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
+  const double magnitudeL = std::fabs(l);
+  const double magnitudeR = std::fabs(r);
+  if (magnitudeL > peak) peak = magnitudeL;
+  if (magnitudeR > peak) peak = magnitudeR;
+}
+
+#if defined(__SSE2__)
+inline __m128d Load2(const double* p)
+{
+  return _mm_loadu_pd(p);
+}
+inline __m128d Load2(const float* p)
+{
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline void Store2(double* p, __m128d x)
+{
+  _mm_storeu_pd(p, x);
+}
+inline void Store2(float* p, __m128d x)
+{
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(x)));
+}
+
+template <typename S>
+inline __attribute__((always_inline)) __m128d ScaleStore2(__m128d mixL, __m128d mixR, __m128d gain,
+                                                          S* left, S* right,
+                                                          std::atomic<float>* ring, __m128d peak)
+{
+  const __m128d l = _mm_mul_pd(mixL, gain);
+  const __m128d r = _mm_mul_pd(mixR, gain);
+  Store2(left, l);
+  Store2(right, r);
+  const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), _mm_set1_pd(0.5)));
+  ring[0].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+  ring[1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  peak = _mm_max_pd(_mm_andnot_pd(signBit, l), peak);
+  return _mm_max_pd(_mm_andnot_pd(signBit, r), peak);
+}
+#endif
+
 #if defined(BRACKLE_WIDE_VECTORS)
+__attribute__((target("avx2"), always_inline)) inline __m256d Load4(const double* p)
+{
+  return _mm256_loadu_pd(p);
+}
+__attribute__((target("avx2"), always_inline)) inline __m256d Load4(const float* p)
+{
+  return _mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+__attribute__((target("avx2"), always_inline)) inline void Store4(double* p, __m256d x)
+{
+  _mm256_storeu_pd(p, x);
+}
+__attribute__((target("avx2"), always_inline)) inline void Store4(float* p, __m256d x)
+{
+  _mm_storeu_ps(p, _mm256_cvtpd_ps(x));
+}
+
+template <typename S>
+__attribute__((target("avx2"), always_inline)) inline __m256d
+ScaleStore4(__m256d mixL, __m256d mixR, __m256d gain, S* left, S* right, std::atomic<float>* ring,
+            __m256d peak)
+{
+  const __m256d l = _mm256_mul_pd(mixL, gain);
+  const __m256d r = _mm256_mul_pd(mixR, gain);
+  Store4(left, l);
+  Store4(right, r);
+  const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), _mm256_set1_pd(0.5)));
+  ring[0].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
+  ring[1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
+  ring[2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
+  ring[3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  peak = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peak);
+  return _mm256_max_pd(_mm256_andnot_pd(signBit, r), peak);
+}
+
 // ScaleSettled four frames at a time; the rest of the stretch is left to the caller.
 __attribute__((target("avx2"))) int ScaleSettledWide(double* left, double* right,
                                                      std::atomic<float>* ring, int n, double gain,
                                                      double& peak)
 {
   const __m256d g = _mm256_set1_pd(gain);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
   __m256d peaks = _mm256_setzero_pd();
   int i = 0;
   for (; i + 4 <= n; i += 4)
-  {
-    const __m256d l = _mm256_mul_pd(_mm256_loadu_pd(left + i), g);
-    const __m256d r = _mm256_mul_pd(_mm256_loadu_pd(right + i), g);
-    _mm256_storeu_pd(left + i, l);
-    _mm256_storeu_pd(right + i, r);
-    const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
-    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
-    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
-    ring[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
-    ring[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
-    // maxpd(x, peaks) keeps peaks where x is NaN.
-    peaks = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peaks);
-    peaks = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peaks);
-  }
+    peaks = ScaleStore4(_mm256_loadu_pd(left + i), _mm256_loadu_pd(right + i), g, left + i,
+                        right + i, ring + i, peaks);
   double lanes[4];
   _mm256_storeu_pd(lanes, peaks);
   for (const double lane : lanes)
@@ -136,39 +219,17 @@ double ScaleSettled(double* left, double* right, std::atomic<float>* ring, int n
 #endif
 #if defined(__SSE2__)
   const __m128d g = _mm_set1_pd(gain);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
   __m128d peaks = _mm_setzero_pd();
   for (; i + 2 <= n; i += 2)
-  {
-    const __m128d l = _mm_mul_pd(_mm_loadu_pd(left + i), g);
-    const __m128d r = _mm_mul_pd(_mm_loadu_pd(right + i), g);
-    _mm_storeu_pd(left + i, l);
-    _mm_storeu_pd(right + i, r);
-    const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), half));
-    ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
-    ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
-    // maxpd(x, peaks) keeps peaks where x is NaN.
-    peaks = _mm_max_pd(_mm_and_pd(l, magnitudeMask), peaks);
-    peaks = _mm_max_pd(_mm_and_pd(r, magnitudeMask), peaks);
-  }
+    peaks = ScaleStore2(_mm_loadu_pd(left + i), _mm_loadu_pd(right + i), g, left + i, right + i,
+                        ring + i, peaks);
   double lanes[2];
   _mm_storeu_pd(lanes, peaks);
   for (const double lane : lanes)
     if (lane > peak) peak = lane;
 #endif
   for (; i < n; ++i)
-  {
-    const double l = left[i] * gain;
-    const double r = right[i] * gain;
-    left[i] = l;
-    right[i] = r;
-    ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
-    const double magnitudeL = std::fabs(l);
-    const double magnitudeR = std::fabs(r);
-    if (magnitudeL > peak) peak = magnitudeL;
-    if (magnitudeR > peak) peak = magnitudeR;
-  }
+    ScaleFrame(left[i], right[i], gain, left + i, right + i, ring + i, peak);
   return peak;
 }
 
@@ -181,21 +242,15 @@ double ClampUnit(double x)
 }
 
 // One frame of MixScale, written out plainly; the vector loops give the same bits.
-inline void MixScaleFrame(const double* inL, const double* inR, double* left, double* right,
-                          std::atomic<float>* ring, int i, double dryWeight, double termL,
-                          double termR, double gain, double& peak)
+template <typename S>
+inline void MixScaleFrame(const S* inL, const S* inR, S* left, S* right, std::atomic<float>* ring,
+                          int i, double dryWeight, double termL, double termR, double gain,
+                          double& peak)
 {
-  const double dryL = inL[i];
-  const double dryR = inR[i];
-  const double l = ClampUnit(dryWeight * dryL + termL) * gain;
-  const double r = ClampUnit(dryWeight * dryR + termR) * gain;
-  left[i] = l;
-  right[i] = r;
-  ring[i].store(static_cast<float>((l + r) * 0.5), std::memory_order_relaxed);
-  const double magnitudeL = std::fabs(l);
-  const double magnitudeR = std::fabs(r);
-  if (magnitudeL > peak) peak = magnitudeL;
-  if (magnitudeR > peak) peak = magnitudeR;
+  const double dryL = static_cast<double>(inL[i]);
+  const double dryR = static_cast<double>(inR[i]);
+  ScaleFrame(ClampUnit(dryWeight * dryL + termL), ClampUnit(dryWeight * dryR + termR), gain,
+             left + i, right + i, ring + i, peak);
 }
 
 // Walks the batch of stretches, cutting each where the ring ends, and hands every piece to
@@ -223,17 +278,15 @@ inline __attribute__((always_inline)) int ForEachPiece(const SettledRun* runs, i
 #if defined(BRACKLE_WIDE_VECTORS)
 // SettledGainStage::Mix four frames at a time, the last one to three frames of a piece one
 // at a time.
-__attribute__((target("avx2"))) int MixScaleWide(const double* inL, const double* inR, double* left,
-                                                 double* right, std::atomic<float>* ring, int pos,
-                                                 const SettledRun* runs, int nRuns,
-                                                 double dryWeight, double gain, double (&peaks)[4])
+template <typename S>
+__attribute__((target("avx2"))) int
+MixScaleWide(const S* inL, const S* inR, S* left, S* right, std::atomic<float>* ring, int pos,
+             const SettledRun* runs, int nRuns, double dryWeight, double gain, double (&peaks)[4])
 {
   const __m256d weight = _mm256_set1_pd(dryWeight);
   const __m256d lower = _mm256_set1_pd(-1.0);
   const __m256d upper = _mm256_set1_pd(1.0);
   const __m256d g = _mm256_set1_pd(gain);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
   __m256d peak = _mm256_loadu_pd(peaks);
   double tailPeak = peaks[0];
   // The ring is cut where it ends, as in ForEachPiece (a lambda would not take the target).
@@ -246,33 +299,21 @@ __attribute__((target("avx2"))) int MixScaleWide(const double* inL, const double
     while (remaining > 0)
     {
       const int n = std::min(remaining, kScopeSize - pos);
-      const int slot = pos;
-      const double* pieceInL = inL + offset;
-      const double* pieceInR = inR + offset;
-      double* pieceL = left + offset;
-      double* pieceR = right + offset;
-      std::atomic<float>* pieceRing = ring + slot;
+      const S* pieceInL = inL + offset;
+      const S* pieceInR = inR + offset;
+      S* pieceL = left + offset;
+      S* pieceR = right + offset;
+      std::atomic<float>* pieceRing = ring + pos;
       const __m256d addL = _mm256_set1_pd(termL);
       const __m256d addR = _mm256_set1_pd(termR);
       int i = 0;
       for (; i + 4 <= n; i += 4)
       {
-        const __m256d mixL =
-            _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(pieceInL + i)), addL);
-        const __m256d mixR =
-            _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(pieceInR + i)), addR);
-        const __m256d l = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixL)), g);
-        const __m256d r = _mm256_mul_pd(_mm256_min_pd(upper, _mm256_max_pd(lower, mixR)), g);
-        _mm256_storeu_pd(pieceL + i, l);
-        _mm256_storeu_pd(pieceR + i, r);
-        const __m128 m = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(l, r), half));
-        pieceRing[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
-        pieceRing[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
-        pieceRing[i + 2].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)), std::memory_order_relaxed);
-        pieceRing[i + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 3)), std::memory_order_relaxed);
-        // maxpd(x, peak) keeps peak where x is NaN.
-        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, l), peak);
-        peak = _mm256_max_pd(_mm256_andnot_pd(signBit, r), peak);
+        const __m256d mixL = _mm256_add_pd(_mm256_mul_pd(weight, Load4(pieceInL + i)), addL);
+        const __m256d mixR = _mm256_add_pd(_mm256_mul_pd(weight, Load4(pieceInR + i)), addR);
+        peak = ScaleStore4(_mm256_min_pd(upper, _mm256_max_pd(lower, mixL)),
+                           _mm256_min_pd(upper, _mm256_max_pd(lower, mixR)), g, pieceL + i,
+                           pieceR + i, pieceRing + i, peak);
       }
       for (; i < n; ++i)
         MixScaleFrame(pieceInL, pieceInR, pieceL, pieceR, pieceRing, i, dryWeight, termL, termR,
@@ -291,6 +332,8 @@ __attribute__((target("avx2"))) int MixScaleWide(const double* inL, const double
 // The crusher's settled stretches and the settled gain in one pass: each sample is mixed
 // and clamped as the crusher does it, then scaled, written to the ring and taken into the
 // peak as ScaleSettled does it, so the bits are those of the two passes one after the other.
+// The channels may hold the host's single-precision samples: the output is then the double
+// result narrowed, and the ring and peak are those of the double result.
 class SettledGainStage
 {
 public:
@@ -299,8 +342,9 @@ public:
   {
   }
 
-  void Mix(const double* inL, const double* inR, double* left, double* right,
-           const SettledRun* runs, int nRuns, double dryWeight)
+  template <typename S>
+  void Mix(const S* inL, const S* inR, S* left, S* right, const SettledRun* runs, int nRuns,
+           double dryWeight)
   {
 #if defined(BRACKLE_WIDE_VECTORS)
     if (WideVectors::enabled)
@@ -331,8 +375,9 @@ public:
   }
 
 private:
-  void MixScaleNarrow(const double* inL, const double* inR, double* left, double* right,
-                      std::atomic<float>* ring, int n, double dryWeight, double termL, double termR)
+  template <typename S>
+  void MixScaleNarrow(const S* inL, const S* inR, S* left, S* right, std::atomic<float>* ring,
+                      int n, double dryWeight, double termL, double termR)
   {
     int i = 0;
 #if defined(__SSE2__)
@@ -342,22 +387,14 @@ private:
     const __m128d lower = _mm_set1_pd(-1.0);
     const __m128d upper = _mm_set1_pd(1.0);
     const __m128d g = _mm_set1_pd(mGain);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     __m128d peak = _mm_loadu_pd(mPeaks);
     for (; i + 2 <= n; i += 2)
     {
-      const __m128d mixL = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inL + i)), addL);
-      const __m128d mixR = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(inR + i)), addR);
-      const __m128d l = _mm_mul_pd(_mm_min_pd(upper, _mm_max_pd(lower, mixL)), g);
-      const __m128d r = _mm_mul_pd(_mm_min_pd(upper, _mm_max_pd(lower, mixR)), g);
-      _mm_storeu_pd(left + i, l);
-      _mm_storeu_pd(right + i, r);
-      const __m128 m = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(l, r), half));
-      ring[i].store(_mm_cvtss_f32(m), std::memory_order_relaxed);
-      ring[i + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)), std::memory_order_relaxed);
-      peak = _mm_max_pd(_mm_and_pd(l, magnitudeMask), peak);
-      peak = _mm_max_pd(_mm_and_pd(r, magnitudeMask), peak);
+      const __m128d mixL = _mm_add_pd(_mm_mul_pd(weight, Load2(inL + i)), addL);
+      const __m128d mixR = _mm_add_pd(_mm_mul_pd(weight, Load2(inR + i)), addR);
+      peak = ScaleStore2(_mm_min_pd(upper, _mm_max_pd(lower, mixL)),
+                         _mm_min_pd(upper, _mm_max_pd(lower, mixR)), g, left + i, right + i,
+                         ring + i, peak);
     }
     _mm_storeu_pd(mPeaks, peak);
 #endif
@@ -408,6 +445,34 @@ bool Brackle::OnKeyUp(const IKeyPress&)
   return false;
 }
 
+template <typename S>
+void Brackle::ProcessSettledBlock(const S* sourceL, const S* sourceR, S* left, S* right,
+                                  int nFrames)
+{
+  SettledGainStage stage(mGain, mScopeBuffer, mScopeWritePos.load(std::memory_order_relaxed));
+  mCrusher.processSettled(sourceL, sourceR, left, right, nFrames, stage);
+  mScopeWritePos.store(stage.Pos(), std::memory_order_relaxed);
+  MergePeak(stage.Peak());
+}
+
+// The settled crusher with the settled gain straight on the host's floats. Everything else
+// (a gliding crusher or gain, a missing channel, crossed buffers) is left to the double path,
+// before anything has been touched.
+bool Brackle::ProcessBlockFloat(float** inputs, float** outputs, int nFrames)
+{
+  if (nFrames <= 0 || !inputs || !outputs || !outputs[0] || !outputs[1]) return false;
+  float* left = outputs[0];
+  float* right = outputs[1];
+  const float* sourceL = inputs[0];
+  const float* sourceR = IsChannelConnected(kInput, 1) ? inputs[1] : sourceL;
+  if (!sourceR) sourceR = sourceL;
+  if (!sourceL || (sourceL == right && sourceR == left)) return false;
+  SetCrusherTargets();
+  if (!mCrusher.settled() || !GainSettled(GetParam(kVolume)->Value() / 100.0)) return false;
+  ProcessSettledBlock(sourceL, sourceR, left, right, nFrames);
+  return true;
+}
+
 void Brackle::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   if (!outputs || !outputs[0] || !outputs[1]) return;
@@ -426,18 +491,14 @@ void Brackle::ProcessBlock(double** inputs, double** outputs, int nFrames)
   {
     if (GainSettled(volume))
     {
-      SettledGainStage stage(mGain, mScopeBuffer, mScopeWritePos.load(std::memory_order_relaxed));
-      mCrusher.processSettled(sourceL, sourceR, left, right, nFrames, stage);
-      mScopeWritePos.store(stage.Pos(), std::memory_order_relaxed);
-      MergePeak(stage.Peak());
+      ProcessSettledBlock(sourceL, sourceR, left, right, nFrames);
       return;
     }
     mCrusher.process(sourceL, sourceR, left, right, nFrames);
   }
   else
   {
-    CopyOrSilence(sourceL, left, nFrames);
-    CopyOrSilence(sourceR, right, nFrames);
+    RouteSources(sourceL, sourceR, left, right, nFrames);
     mCrusher.process(left, right, nFrames);
   }
   ApplyGain(left, right, nFrames, volume);

@@ -34,6 +34,8 @@ public:
 
   // Audio thread.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Audio thread: the settled crusher and gain on the host's floats; false otherwise.
+  bool ProcessBlockFloat(float** inputs, float** outputs, int nFrames) override;
   // Called while no block is being processed.
   void OnReset() override;
   bool OnKeyDown(const IKeyPress& key) override;
@@ -66,6 +68,9 @@ private:
   // Stores the editor-initialisation function; called once by the constructor.
   void InitEditorLink();
   void SetCrusherTargets();
+  // The settled crusher, gain, ring and peak in one pass over channels of sample type S.
+  template <typename S>
+  void ProcessSettledBlock(const S* sourceL, const S* sourceR, S* left, S* right, int nFrames);
   // Gain, scope ring and peak over the crushed block in the output channels.
   void ApplyGain(double* left, double* right, int nFrames, double volume);
   // Whether the next gain step leaves the smoothed gain as it is.

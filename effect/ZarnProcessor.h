@@ -100,9 +100,10 @@ public:
   // batches, in order: stage.Mix(inL, inR, outL, outR, runs, nRuns, dryWeight) writes the
   // consecutive stretches from the given positions on, as MixStage computes them (or a
   // function of them). Every input sample is read before the batch holding it is written.
-  // Same aliasing rule as process.
-  template <typename Stage>
-  void processSettled(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count,
+  // Same aliasing rule as process. S is the sample type of the channels, which may be
+  // narrower than T: captured samples are widened exactly, and the stage writes the output.
+  template <typename S, typename Stage>
+  void processSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
   {
     if (count > 0) ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
@@ -460,8 +461,8 @@ private:
 
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
-  template <typename Stage>
-  void ProcessSettled(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int count,
+  template <typename S, typename Stage>
+  void ProcessSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
   {
     const int hold = HoldLength(smoothDownsample);

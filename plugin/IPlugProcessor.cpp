@@ -20,6 +20,7 @@ IPlugProcessor::IPlugProcessor(const Config& config)
   {
     const size_t n = static_cast<size_t>(std::max(nChans[direction], 0));
     mProcessingPtrs[direction].assign(n, nullptr);
+    mFloatPtrs[direction].assign(n, nullptr);
     mChannelData[direction].resize(n);
     for (size_t c = 0; c < n; ++c)
       mChannelData[direction][c].mData = &mProcessingPtrs[direction][c];

@@ -35,6 +35,16 @@ public:
   // Called on the audio thread. inputs is null without input channels, outputs likewise.
   // The default copies input i to output i and zeroes the remaining outputs.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // Optional single-precision path, called on the audio thread for one piece of a block
+  // instead of ProcessBlock when the host's buffers are float, the block is not bypassed,
+  // there is no latency and every connected channel has a host buffer; a disconnected
+  // channel's pointer is null. Returns false, having changed nothing, when it cannot
+  // process the piece: the piece then goes through ProcessBlock with converted buffers.
+  // Whatever it does must give the bits of that conversion, ProcessBlock and narrowing.
+  virtual bool ProcessBlockFloat(float** /*inputs*/, float** /*outputs*/, int /*nFrames*/)
+  {
+    return false;
+  }
   virtual void ProcessMidiMsg(const IMidiMsg& msg);
   virtual void ProcessSysEx(const ISysEx&) {}
   // Called while processing is stopped, after the sample rate or block size changed.
@@ -80,8 +90,17 @@ public:
   // Called on the audio thread before a block's buffers are attached. Every dispatch ends
   // with all records released onto their scratch buffers, so between dispatches a
   // connection is only a flag: these set the flags and touch nothing else.
-  void ClearChannelConnections(ERoute direction);
-  void MarkChannelsConnected(ERoute direction, int idx, int n);
+  void ClearChannelConnections(ERoute direction)
+  {
+    for (ChannelData& channel : mChannelData[direction])
+      channel.mConnected = false;
+  }
+  void MarkChannelsConnected(ERoute direction, int idx, int n)
+  {
+    ChannelData* channels = mChannelData[direction].data();
+    for (int c = idx > 0 ? idx : 0, end = RangeEnd(direction, idx, n); c < end; ++c)
+      channels[c].mConnected = true;
+  }
   void LimitToStereoIO();
   // format takes one int: chIdx, or chIdx + 1 unless zeroBased.
   void SetChannelLabel(ERoute direction, int chIdx, const char* format, bool zeroBased = false);
@@ -154,7 +173,10 @@ private:
   };
   using ChannelData = IChannelData<float, double>;
 
-  void Dispatch(EDispatch mode, int nFrames);
+  void Dispatch(EDispatch mode, int nFrames, bool hostFloat);
+  // Whether every connected record holds a host single-precision buffer.
+  bool HostBuffersAreFloat() const;
+  bool RunFloatPiece(int offset, int nFrames);
   void PreparePiece(int offset, int nFrames);
   void RunPiece(EDispatch mode, int nFrames);
   void FinishPiece(EDispatch mode, int offset, int nFrames);
@@ -171,6 +193,7 @@ private:
 
   std::vector<IOConfig> mIOConfigs;
   std::vector<double*> mProcessingPtrs[2];
+  std::vector<float*> mFloatPtrs[2];
   std::vector<ChannelData> mChannelData[2];
   std::unique_ptr<NChanDelayLine<double>> mLatencyDelay;
   const SampleConverters& mConverters = SampleConverters::Best();

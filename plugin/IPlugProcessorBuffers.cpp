@@ -50,27 +50,27 @@ void IPlugProcessor::AttachBuffers(ERoute direction, int idx, int n, float** ppD
 
 void IPlugProcessor::ProcessBuffers(double, int nFrames)
 {
-  Dispatch(EDispatch::kProcess, nFrames);
+  Dispatch(EDispatch::kProcess, nFrames, false);
 }
 
 void IPlugProcessor::ProcessBuffers(float, int nFrames)
 {
-  Dispatch(EDispatch::kProcess, nFrames);
+  Dispatch(EDispatch::kProcess, nFrames, true);
 }
 
 void IPlugProcessor::PassThroughBuffers(double, int nFrames)
 {
-  Dispatch(EDispatch::kPassThrough, nFrames);
+  Dispatch(EDispatch::kPassThrough, nFrames, false);
 }
 
 void IPlugProcessor::PassThroughBuffers(float, int nFrames)
 {
-  Dispatch(EDispatch::kPassThrough, nFrames);
+  Dispatch(EDispatch::kPassThrough, nFrames, true);
 }
 
 void IPlugProcessor::ProcessBuffersAccumulating(int nFrames)
 {
-  Dispatch(EDispatch::kAccumulate, nFrames);
+  Dispatch(EDispatch::kAccumulate, nFrames, true);
 }
 
 void IPlugProcessor::ZeroScratchBuffers()
@@ -102,7 +102,7 @@ double** IPlugProcessor::ProcessingArray(ERoute direction)
 // so every scratch buffer suffices. A block of 0 frames still reaches ProcessBlock once.
 // The host's buffers are released even when ProcessBlock throws, so no record keeps a
 // pointer into a block the host has taken back.
-void IPlugProcessor::Dispatch(EDispatch mode, int nFrames)
+void IPlugProcessor::Dispatch(EDispatch mode, int nFrames, bool hostFloat)
 {
   struct Release
   {
@@ -115,15 +115,43 @@ void IPlugProcessor::Dispatch(EDispatch mode, int nFrames)
     SilenceHostOutputs(mode, nFrames);
     return;
   }
+  const bool tryFloat =
+      hostFloat && mode == EDispatch::kProcess && mLatency == 0 && HostBuffersAreFloat();
   int offset = 0;
   do
   {
     const int n = std::min(nFrames - offset, mBlockSize);
-    PreparePiece(offset, n);
-    RunPiece(mode, n);
-    FinishPiece(mode, offset, n);
+    if (!tryFloat || n == 0 || !RunFloatPiece(offset, n))
+    {
+      PreparePiece(offset, n);
+      RunPiece(mode, n);
+      // The double form leaves the outputs where ProcessBlock wrote them.
+      if (hostFloat) FinishPiece(mode, offset, n);
+    }
     offset += n;
   } while (offset < nFrames);
+}
+
+bool IPlugProcessor::HostBuffersAreFloat() const
+{
+  for (const ERoute direction : {kInput, kOutput})
+    for (const ChannelData& channel : mChannelData[direction])
+      if (channel.mConnected && (!channel.mIncomingData || channel.mHostData)) return false;
+  return true;
+}
+
+bool IPlugProcessor::RunFloatPiece(int offset, int nFrames)
+{
+  float** arrays[2] = {nullptr, nullptr};
+  for (const ERoute direction : {kInput, kOutput})
+  {
+    std::vector<float*>& ptrs = mFloatPtrs[direction];
+    const std::vector<ChannelData>& channels = mChannelData[direction];
+    for (size_t c = 0; c < channels.size(); ++c)
+      ptrs[c] = channels[c].mConnected ? channels[c].mIncomingData + offset : nullptr;
+    if (!ptrs.empty()) arrays[direction] = ptrs.data();
+  }
+  return ProcessBlockFloat(arrays[kInput], arrays[kOutput], nFrames);
 }
 
 void IPlugProcessor::PreparePiece(int offset, int nFrames)

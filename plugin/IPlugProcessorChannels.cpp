@@ -91,19 +91,6 @@ void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, boo
   }
 }
 
-void IPlugProcessor::ClearChannelConnections(ERoute direction)
-{
-  for (ChannelData& channel : mChannelData[direction])
-    channel.mConnected = false;
-}
-
-void IPlugProcessor::MarkChannelsConnected(ERoute direction, int idx, int n)
-{
-  const int end = RangeEnd(direction, idx, n);
-  for (int c = std::max(idx, 0); c < end; ++c)
-    mChannelData[direction][static_cast<size_t>(c)].mConnected = true;
-}
-
 void IPlugProcessor::LimitToStereoIO()
 {
   SetChannelConnections(kInput, 2, MaxNChannels(kInput) - 2, false);

@@ -1,8 +1,9 @@
 // Per stereo frame: process() of the loaded bundle through the VST 3 interface at 64 and
 // 32 bits, against the effect's ProcessBlock called directly on the same material, all in
 // one run. Prints each VST 3 case as a ratio to the direct call (targets 1.1x for 64-bit,
-// 1.3x for 32-bit, where the host's floats are converted both ways). On a shared machine run
-// it with --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
+// 1.3x for 32-bit, where the settled effect works on the host's floats and everything else
+// is converted both ways). On a shared machine run it pinned to one core with
+// --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
 #include "Brackle.h"
 #include "HostApplication.h"
 #include "Module.h"

@@ -70,30 +70,85 @@ struct Coverage
   int fusedSeveralBatches = 0;
   // A mono input processed in place: the left output is also the right source.
   int monoInPlace = 0;
+  int crossed = 0;
+  // Host floats: blocks whose pieces the single-precision path processed, and of them those
+  // in place, mono, across the ring's end, in several pieces, or with NaN or infinite input.
+  int floatPath = 0;
+  int floatInPlace = 0;
+  int floatMono = 0;
+  int floatAcrossRingEnd = 0;
+  int floatSeveralPieces = 0;
+  int floatSpecial = 0;
+  // Host floats where the effect declined and the block was converted.
+  int floatConverted = 0;
 };
 
-enum class Routing
+struct Routing
 {
-  kStereo,
-  kMono,
-  kStereoInPlace,
-  kMonoInPlace,
+  int nInputs;
+  BufferLayout layout;
 };
 
 Routing PickRouting(Trajectory& trajectory)
 {
+  const int nInputs = trajectory.IntBetween(0, 4) == 0 ? 1 : 2;
   switch (trajectory.IntBetween(0, 9))
   {
   case 0:
-    return Routing::kMono;
   case 1:
-    return Routing::kMonoInPlace;
   case 2:
+    return {nInputs, BufferLayout::kInPlace};
   case 3:
-    return Routing::kStereoInPlace;
+    return {nInputs, BufferLayout::kCrossed};
   default:
-    return Routing::kStereo;
+    return {nInputs, BufferLayout::kSeparate};
   }
+}
+
+// Host input of a block: noise, and now and then a few samples no signal should hold.
+FloatStereo FloatInput(Trajectory& trajectory, int n, unsigned seed, bool& special)
+{
+  FloatStereo input = FloatStereo::Narrowed(StereoSignal::Noise(n, seed));
+  special = n > 0 && trajectory.IntBetween(0, 7) == 0;
+  if (!special) return input;
+  constexpr float kSpecials[] = {std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 1e30f,
+                                 std::numeric_limits<float>::denorm_min()};
+  for (int k = trajectory.IntBetween(1, 3); k > 0; --k)
+  {
+    std::vector<float>& channel = trajectory.IntBetween(0, 1) ? input.left : input.right;
+    channel[static_cast<size_t>(trajectory.IntBetween(0, n - 1))] =
+        kSpecials[trajectory.IntBetween(0, 5)];
+  }
+  return input;
+}
+
+// Everything a block leaves behind in the effect, in both instances.
+void ExpectSameState(const Brackle& plug, const Brackle& reference)
+{
+  const ZarnProcessor<double>& c = plug.Crusher();
+  const ZarnProcessor<double>& r = reference.Crusher();
+  EXPECT_EQ(Bits(c.smoothBits), Bits(r.smoothBits));
+  EXPECT_EQ(Bits(c.smoothDownsample), Bits(r.smoothDownsample));
+  EXPECT_EQ(Bits(c.smoothGateRate), Bits(r.smoothGateRate));
+  EXPECT_EQ(Bits(c.smoothMix), Bits(r.smoothMix));
+  EXPECT_EQ(c.holdCounter, r.holdCounter);
+  EXPECT_EQ(Bits(c.heldLeft), Bits(r.heldLeft));
+  EXPECT_EQ(Bits(c.heldRight), Bits(r.heldRight));
+  EXPECT_EQ(Bits(c.gatePhase), Bits(r.gatePhase));
+  EXPECT_EQ(Bits(plug.SmoothedGain()), Bits(reference.SmoothedGain()));
+  EXPECT_EQ(plug.ScopeWritePos(), reference.ScopeWritePos());
+  EXPECT_EQ(Bits(plug.PeakLevel()), Bits(reference.PeakLevel()));
+  for (int k = 0; k < Brackle::kScopeSize; ++k)
+    ASSERT_EQ(Bits(plug.ScopeSample(k)), Bits(reference.ScopeSample(k))) << "ring slot " << k;
+}
+
+template <typename T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
 }
 
 void ExpectSameState(const Brackle& plug, const PlainBrackleModel& model)
@@ -119,29 +174,43 @@ bool GainSettled(const PlainBrackleModel& model, double volume)
   return Bits(next) == Bits(model.gain);
 }
 
-Coverage RunTrajectory(unsigned seed, int nBlocks)
+// With hostFloat the effect gets the host's floats; the reference is then the same effect fed
+// the widened samples as doubles, its outputs narrowed, besides the plain model.
+Coverage RunTrajectory(unsigned seed, int nBlocks, bool hostFloat)
 {
   Trajectory trajectory(seed);
   const double firstRate = trajectory.SampleRate();
   BrackleRig rig(firstRate);
+  BrackleRig reference(firstRate);
   PlainBrackleModel model;
   model.Reset(firstRate);
   Coverage coverage;
+  int blockSize = 4096;
 
   for (int block = 0; block < nBlocks && !::testing::Test::HasFailure(); ++block)
   {
     const int event = trajectory.IntBetween(0, 99);
     if (event < 15)
-      rig.Set(trajectory.IntBetween(0, kNumParams - 1), trajectory.ParamValue());
+    {
+      const int param = trajectory.IntBetween(0, kNumParams - 1);
+      const double value = trajectory.ParamValue();
+      rig.Set(param, value);
+      reference.Set(param, value);
+    }
     else if (event < 17)
     {
+      // Blocks longer than the block size are dispatched in pieces.
+      const int sizes[] = {4096, 512, 97};
+      blockSize = sizes[trajectory.IntBetween(0, 2)];
       const double rate = trajectory.SampleRate();
-      rig.plug.Reset(rate, 4096);
+      rig.plug.Reset(rate, blockSize);
+      reference.plug.Reset(rate, blockSize);
       model.Reset(rate);
     }
     else if (event < 19)
     {
       rig.plug.TakePeak();
+      reference.plug.TakePeak();
       model.peak = 0.0f;
     }
 
@@ -154,32 +223,69 @@ Coverage RunTrajectory(unsigned seed, int nBlocks)
 
     const int n = trajectory.BlockSize();
     const Routing routing = PickRouting(trajectory);
-    const bool mono = routing == Routing::kMono || routing == Routing::kMonoInPlace;
-    const bool inPlace = routing == Routing::kStereoInPlace || routing == Routing::kMonoInPlace;
+    const bool mono = routing.nInputs == 1;
+    const bool inPlace = routing.layout != BufferLayout::kSeparate;
     coverage.mono += mono;
+    coverage.crossed += n > 0 && routing.layout == BufferLayout::kCrossed;
+    const bool acrossRingEnd = model.scopeWritePos + n > PlainBrackleModel::kScopeSize;
     if (n > 0 && model.CrusherSettledFor(values))
     {
       ++(gainSettled ? coverage.fusedWithGain : coverage.fusedGainGliding);
-      coverage.fusedAcrossRingEnd +=
-          gainSettled && model.scopeWritePos + n > PlainBrackleModel::kScopeSize;
+      coverage.fusedAcrossRingEnd += gainSettled && acrossRingEnd;
       coverage.fusedInPlace += inPlace;
       const long hold = std::max(1L, std::lround(model.crusher.smoothDownsample));
       coverage.fusedSeveralBatches += n > ZarnProcessor<double>::kRunBatch * hold;
-      coverage.monoInPlace += routing == Routing::kMonoInPlace;
+      coverage.monoInPlace += mono && inPlace;
     }
-    const StereoSignal input = StereoSignal::Noise(n, seed * 7919u + static_cast<unsigned>(block));
-    const StereoSignal& out =
-        inPlace ? rig.ProcessInPlace(input, mono ? 1 : 2) : rig.Process(input, mono ? 1 : 2);
+
+    const unsigned signalSeed = seed * 7919u + static_cast<unsigned>(block);
+    bool special = false;
+    const FloatStereo floatInput = FloatInput(trajectory, n, signalSeed, special);
+    const StereoSignal input =
+        hostFloat ? floatInput.Widened() : StereoSignal::Noise(n, signalSeed);
     StereoSignal want = StereoSignal::Constant(n, 0.0, 0.0);
     model.Process(input.left.data(), input.right.data(), !mono, want.left.data(), want.right.data(),
                   n, values);
 
-    if (n > 0 &&
-        (std::memcmp(out.left.data(), want.left.data(), sizeof(double) * want.left.size()) != 0 ||
-         std::memcmp(out.right.data(), want.right.data(), sizeof(double) * want.right.size()) != 0))
+    if (hostFloat)
     {
-      ADD_FAILURE() << "block " << block << " of " << n << " samples differs";
-      break;
+      const int floatPiecesBefore = rig.plug.floatPieces;
+      const FloatStereo& out = rig.ProcessFloat(floatInput, routing.nInputs, routing.layout);
+      const StereoSignal& expected = reference.Process(input, routing.nInputs, routing.layout);
+      if (rig.plug.floatPieces > floatPiecesBefore)
+      {
+        ++coverage.floatPath;
+        coverage.floatInPlace += inPlace;
+        coverage.floatMono += mono;
+        coverage.floatAcrossRingEnd += acrossRingEnd;
+        coverage.floatSeveralPieces += n > blockSize;
+        coverage.floatSpecial += special;
+      }
+      else
+        coverage.floatConverted += n > 0;
+      if (!SameBits(out.left, FloatStereo::Narrowed(expected).left) ||
+          !SameBits(out.right, FloatStereo::Narrowed(expected).right))
+      {
+        ADD_FAILURE() << "block " << block << " of " << n
+                      << " samples differs from the double path";
+        break;
+      }
+      ExpectSameState(rig.plug, reference.plug);
+      const FloatStereo wantNarrowed = FloatStereo::Narrowed(want);
+      if (!SameBits(out.left, wantNarrowed.left) || !SameBits(out.right, wantNarrowed.right))
+      {
+        ADD_FAILURE() << "block " << block << " of " << n << " samples differs from the model";
+        break;
+      }
+    }
+    else
+    {
+      const StereoSignal& out = rig.Process(input, routing.nInputs, routing.layout);
+      if (!SameBits(out.left, want.left) || !SameBits(out.right, want.right))
+      {
+        ADD_FAILURE() << "block " << block << " of " << n << " samples differs";
+        break;
+      }
     }
     ExpectSameState(rig.plug, model);
   }
@@ -195,7 +301,7 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
   {
     WideVectors::enabled = wideAvailable && seed > 2;
     SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
-    const Coverage coverage = RunTrajectory(seed, 600);
+    const Coverage coverage = RunTrajectory(seed, 600, false);
     ASSERT_FALSE(HasFailure());
     // The gain loops, the one-pass paths and the routings only count as tested if reached.
     EXPECT_GT(coverage.gainGliding, 30);
@@ -207,6 +313,30 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
     EXPECT_GT(coverage.monoInPlace, 5);
     EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
     EXPECT_GT(coverage.fusedSeveralBatches, 5);
+    EXPECT_GT(coverage.crossed, 20);
+  }
+  WideVectors::enabled = wideAvailable;
+}
+
+// The host's floats, processed directly where the effect can: output bits and the whole
+// state afterwards are those of widening, the double path and narrowing.
+TEST(BrackleDifferential, HostFloatsMatchTheDoublePath)
+{
+  const bool wideAvailable = WideVectors::enabled;
+  for (unsigned seed : {11u, 12u, 13u, 14u})
+  {
+    WideVectors::enabled = wideAvailable && seed > 12;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
+    const Coverage coverage = RunTrajectory(seed, 600, true);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(coverage.floatPath, 30);
+    EXPECT_GT(coverage.floatInPlace, 10);
+    EXPECT_GT(coverage.floatMono, 5);
+    EXPECT_GT(coverage.floatAcrossRingEnd, 5);
+    EXPECT_GT(coverage.floatSeveralPieces, 3);
+    EXPECT_GT(coverage.floatSpecial, 3);
+    EXPECT_GT(coverage.floatConverted, 30);
+    EXPECT_GT(coverage.crossed, 20);
   }
   WideVectors::enabled = wideAvailable;
 }

@@ -3,9 +3,11 @@
 #include "Brackle.h"
 #include "PlainBrackleModel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,11 +46,54 @@ inline std::uint32_t Bits(float x)
   return std::bit_cast<std::uint32_t>(x);
 }
 
+// The host's single-precision channels.
+struct FloatStereo
+{
+  std::vector<float> left;
+  std::vector<float> right;
+
+  static FloatStereo Narrowed(const StereoSignal& s)
+  {
+    return {std::vector<float>(s.left.begin(), s.left.end()),
+            std::vector<float>(s.right.begin(), s.right.end())};
+  }
+  StereoSignal Widened() const
+  {
+    return {std::vector<double>(left.begin(), left.end()),
+            std::vector<double>(right.begin(), right.end())};
+  }
+  int Frames() const { return static_cast<int>(left.size()); }
+};
+
+// The effect, counting the pieces its single-precision path took.
+class ObservedBrackle : public Brackle
+{
+public:
+  ObservedBrackle() : Brackle(InstanceInfo{}) {}
+  bool ProcessBlockFloat(float** inputs, float** outputs, int nFrames) override
+  {
+    const bool taken = Brackle::ProcessBlockFloat(inputs, outputs, nFrames);
+    floatPieces += taken;
+    return taken;
+  }
+  int floatPieces = 0;
+};
+
+// How the host's buffers are laid out: separate, the outputs in the input buffers, or the
+// outputs in the input buffers of the other side.
+enum class BufferLayout
+{
+  kSeparate,
+  kInPlace,
+  kCrossed,
+};
+
 // One effect instance on the core binding, driven like a host drives it.
 struct BrackleRig
 {
-  Brackle plug{InstanceInfo{}};
+  ObservedBrackle plug;
   StereoSignal out;
+  FloatStereo floatOut;
 
   explicit BrackleRig(double sampleRate = 48000.0) { plug.Reset(sampleRate, 4096); }
 
@@ -77,4 +122,37 @@ struct BrackleRig
     return out;
   }
   const StereoSignal& ProcessSilence(int n) { return Process(StereoSignal::Constant(n, 0.0, 0.0)); }
+
+  const StereoSignal& Process(const StereoSignal& in, int nInputsConnected, BufferLayout layout)
+  {
+    if (layout == BufferLayout::kSeparate) return Process(in, nInputsConnected);
+    out = in;
+    double* inputs[2] = {out.left.data(), out.right.data()};
+    double* crossed[2] = {out.right.data(), out.left.data()};
+    plug.ProcessDouble(inputs, layout == BufferLayout::kCrossed ? crossed : inputs, in.Frames(),
+                       nInputsConnected);
+    // Crossed, the left output lies in the right input buffer.
+    if (layout == BufferLayout::kCrossed) std::swap(out.left, out.right);
+    return out;
+  }
+  const FloatStereo& ProcessFloat(const FloatStereo& in, int nInputsConnected, BufferLayout layout)
+  {
+    floatOut = in;
+    FloatStereo separateIn;
+    float* inputs[2] = {floatOut.left.data(), floatOut.right.data()};
+    float* crossed[2] = {floatOut.right.data(), floatOut.left.data()};
+    float* outputs[2] = {inputs[0], inputs[1]};
+    if (layout == BufferLayout::kSeparate)
+    {
+      separateIn = in;
+      inputs[0] = separateIn.left.data();
+      inputs[1] = separateIn.right.data();
+      std::fill(floatOut.left.begin(), floatOut.left.end(), -7.0f);
+      std::fill(floatOut.right.begin(), floatOut.right.end(), -7.0f);
+    }
+    plug.ProcessFloat(inputs, layout == BufferLayout::kCrossed ? crossed : outputs, in.Frames(),
+                      nInputsConnected);
+    if (layout == BufferLayout::kCrossed) std::swap(floatOut.left, floatOut.right);
+    return floatOut;
+  }
 };

@@ -145,5 +145,43 @@ TEST(ProcessorRealtime, EffectBlocksAllocateNothingAndTakeNoLock)
   ExpectNothingCounted(probe.Stop());
   EXPECT_GT(plug.PeakLevel(), 0.0f);
 }
+
+// The effect, counting the pieces its single-precision path took.
+class FloatCountingBrackle : public Brackle
+{
+public:
+  FloatCountingBrackle() : Brackle(InstanceInfo{}) {}
+  bool ProcessBlockFloat(float** inputs, float** outputs, int nFrames) override
+  {
+    const bool taken = Brackle::ProcessBlockFloat(inputs, outputs, nFrames);
+    floatPieces += taken;
+    return taken;
+  }
+  int floatPieces = 0;
+};
+
+// Once the crusher and the gain have settled, host floats go through the effect's
+// single-precision path, separate, in place and mono, in one piece and in several.
+TEST(ProcessorRealtime, EffectFloatPathAllocatesNothingAndTakesNoLock)
+{
+  FloatCountingBrackle plug;
+  plug.Reset(48000.0, kBlockSize);
+  StereoBuffers<float> in32(kLongBlock, 0.25f), out32(kLongBlock, 9.0f);
+  for (int done = 0; done < 48000; done += kLongBlock)
+    plug.ProcessFloat(in32.ptrs, out32.ptrs, kLongBlock);
+  ASSERT_TRUE(plug.Crusher().settled());
+  const int piecesBefore = plug.floatPieces;
+
+  RealtimeProbe probe;
+  for (int nFrames : {1, kBlockSize, kLongBlock})
+    for (int nInputs : {2, 1})
+    {
+      plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
+      plug.ProcessFloat(out32.ptrs, out32.ptrs, nFrames, nInputs);
+    }
+  ExpectNothingCounted(probe.Stop());
+  // One piece per short block, four per long one, for each of the four calls.
+  EXPECT_EQ(plug.floatPieces - piecesBefore, 4 * (1 + 1 + 4));
+}
 #endif
 } // namespace
