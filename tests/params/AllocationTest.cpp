@@ -3,53 +3,20 @@
 #include <ShapeExp.h>
 #include <ShapePowCurve.h>
 
+#include "RealtimeProbe.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <string>
-
-namespace
-{
-thread_local bool gCounting = false;
-thread_local int gAllocations = 0;
-
-class AllocationCounter
-{
-public:
-  AllocationCounter()
-  {
-    gAllocations = 0;
-    gCounting = true;
-  }
-  ~AllocationCounter() { gCounting = false; }
-  int Count() const { return gAllocations; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-  if (gCounting) ++gAllocations;
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept
-{
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-  std::free(memory);
-}
 
 namespace
 {
 TEST(AudioThreadAccess, CounterSeesAllocations)
 {
-  AllocationCounter counter;
+  RealtimeProbe probe;
   const std::string text(100, 'x');
-  EXPECT_GT(counter.Count(), 0) << text;
+  EXPECT_GT(probe.Stop().allocations, 0) << text;
 }
 
 TEST(AudioThreadAccess, ValueOperationsDoNotAllocate)
@@ -61,7 +28,7 @@ TEST(AudioThreadAccess, ValueOperationsDoNotAllocate)
   exponential.InitFrequency("Freq", 440, 20, 20000, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
 
-  AllocationCounter counter;
+  RealtimeProbe probe;
   double sum = 0;
   for (IParam* param : {&linear, &stepped, &curve, &exponential})
   {
@@ -74,7 +41,9 @@ TEST(AudioThreadAccess, ValueOperationsDoNotAllocate)
     }
     param->SetToDefault();
   }
-  EXPECT_EQ(counter.Count(), 0);
+  const RealtimeCounts counts = probe.Stop();
+  EXPECT_EQ(counts.allocations, 0);
+  EXPECT_EQ(counts.locks, 0);
   EXPECT_FALSE(std::isnan(sum));
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "EditorRig.h"
 
-#include "AudioThreadProbe.h"
+#include "RealtimeProbe.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -195,19 +195,19 @@ void EditorRig::AudioLoop(double amplitude)
   auto next = std::chrono::steady_clock::now();
   while (mAudioRunning.load())
   {
-    vst3test::ProbeCounts counts;
+    RealtimeCounts counts;
     {
-      vst3test::AudioThreadProbe probe;
+      RealtimeProbe probe;
       for (int i = 0; i < kFrames; ++i)
         block[i] = amplitude * std::sin(phase + step * i);
       phase = std::fmod(phase + step * kFrames, 2.0 * M_PI);
       for (int channel = 0; channel < mBuffers.InputChannels(0); ++channel)
         mBuffers.SetInput(0, channel, block, kFrames);
       mBuffers.Process(mPlug->Processor(), kFrames);
-      counts = probe.Counts();
+      counts = probe.Stop();
     }
-    mAllocations += counts.allocations;
-    mLocks += counts.locks;
+    mAllocations += static_cast<int>(counts.allocations);
+    mLocks += static_cast<int>(counts.locks);
     ++mBlocks;
     next += std::chrono::microseconds(kFrames * 1000000 / 48000);
     std::this_thread::sleep_until(next);

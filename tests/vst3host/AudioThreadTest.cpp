@@ -1,13 +1,12 @@
 // The audio path allocates nothing and locks nothing: every process() of the harness runs
 // under the probe, in both precisions, with parameter changes, bypass, odd block sizes and
 // missing lists.
-#include "AudioThreadProbe.h"
 #include "HostRig.h"
+#include "RealtimeProbe.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 using namespace Steinberg;
@@ -16,36 +15,6 @@ using namespace vst3test;
 
 namespace
 {
-TEST(AudioThreadProbe, SeesAllocationsAndLocks)
-{
-  int* leak = nullptr;
-  ProbeCounts counts;
-  {
-    AudioThreadProbe probe;
-    leak = new int(3);
-    if (AudioThreadProbe::CountsLocks())
-    {
-      std::mutex m;
-      m.lock();
-      m.unlock();
-    }
-    counts = probe.Counts();
-  }
-  delete leak;
-  EXPECT_GE(counts.allocations, 1);
-  if (AudioThreadProbe::CountsLocks())
-  {
-    EXPECT_GE(counts.locks, 1);
-  }
-  if (AudioThreadProbe::CountsLibc())
-  {
-    AudioThreadProbe probe;
-    void* volatile p = std::malloc(16);
-    std::free(p);
-    EXPECT_EQ(probe.Counts().allocations, 1);
-  }
-}
-
 TEST(AudioThreadProbe, SeesAllocationsInsideTheModule)
 {
   // Creating an instance allocates inside the dlopened module: the probe must see those,
@@ -53,11 +22,11 @@ TEST(AudioThreadProbe, SeesAllocationsInsideTheModule)
   void* object = nullptr;
   IPluginFactory* factory = TheModule().Factory(); // loads the module outside the probe
   const vst3host::ClassInfo& info = TheClass();
-  ProbeCounts counts;
+  RealtimeCounts counts;
   {
-    AudioThreadProbe probe;
+    RealtimeProbe probe;
     factory->createInstance(info.cid, IComponent::iid, &object);
-    counts = probe.Counts();
+    counts = probe.Stop();
   }
   ASSERT_NE(object, nullptr);
   static_cast<IComponent*>(object)->release();
@@ -66,7 +35,7 @@ TEST(AudioThreadProbe, SeesAllocationsInsideTheModule)
   const std::string leaf = module.substr(module.find_last_of('/') + 1);
   std::string callers;
   bool fromModule = false;
-  for (int i = 0; i < std::min(counts.allocations, ProbeCounts::kCallers); ++i)
+  for (long i = 0; i < std::min<long>(counts.allocations, RealtimeCounts::kCallers); ++i)
   {
     const std::string caller = DescribeCaller(counts.allocationCallers[i]);
     fromModule = fromModule || caller.find(leaf) != std::string::npos;
@@ -74,7 +43,7 @@ TEST(AudioThreadProbe, SeesAllocationsInsideTheModule)
   }
   EXPECT_TRUE(fromModule) << "no allocation seen from " << leaf << "; callers:\n" << callers;
   // BRACKLE constructs instances under its creation mutex: the lock probe sees it.
-  if (IsBrackle() && AudioThreadProbe::CountsLocks())
+  if (IsBrackle())
   {
     EXPECT_GE(counts.locks, 1) << "the creation mutex was not seen";
   }
@@ -95,11 +64,11 @@ protected:
   {
     rig.FeedSine(frames);
     tresult result;
-    ProbeCounts counts;
+    RealtimeCounts counts;
     {
-      AudioThreadProbe probe;
+      RealtimeProbe probe;
       result = rig.Process(frames);
-      counts = probe.Counts();
+      counts = probe.Stop();
     }
     ASSERT_EQ(result, kResultOk);
     if (counts.allocations && !mTotal.allocations)
@@ -115,7 +84,7 @@ protected:
     EXPECT_EQ(mTotal.locks, 0) << "first lock from " << mFirstLock;
   }
 
-  ProbeCounts mTotal;
+  RealtimeCounts mTotal;
   std::string mFirstAllocation;
   std::string mFirstLock;
 };

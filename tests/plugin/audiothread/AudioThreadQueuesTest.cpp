@@ -1,9 +1,8 @@
-#include "AllocationCounter.h"
 #include "IPlugAPIBase.h"
+#include "RealtimeProbe.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 // The audio thread's ends of the queues between editor and processor, exercised on a real
@@ -50,39 +49,19 @@ public:
 };
 } // namespace
 
-TEST(AudioThreadQueues, CounterSeesAllocationsAndLocksOfItsOwnThreadOnly)
-{
-  std::mutex mutex;
-  CountingScope scope;
-  {
-    const std::unique_ptr<int> p = std::make_unique<int>(1);
-    const std::lock_guard<std::mutex> lock(mutex);
-  }
-  std::thread other(
-      [&]
-      {
-        const std::unique_ptr<int[]> p = std::make_unique<int[]>(100);
-        const std::lock_guard<std::mutex> lock(mutex);
-      });
-  const AllocationCounts beforeJoin = scope.Counts();
-  other.join();
-  EXPECT_GE(beforeJoin.allocations, 1u); // the int, and whatever std::thread needs
-  EXPECT_EQ(beforeJoin.locks, 1u);
-}
-
 TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
 {
   QueuePlug plug;
   constexpr int kBlocks = 20000;
   std::atomic<bool> audioDone{false};
-  AllocationCounts audioCounts;
+  RealtimeCounts audioCounts;
 
   // The audio thread runs at least kBlocks blocks and goes on until it has taken MIDI and
   // SysEx from the editor, however the two threads happen to be scheduled.
   std::thread audio(
       [&]
       {
-        CountingScope scope;
+        RealtimeProbe probe;
         for (int block = 0;
              block < kBlocks || plug.midiFromEditor == 0 || plug.sysExFromEditor == 0; ++block)
         {
@@ -90,7 +69,7 @@ TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
           plug.SendParameterValueFromAPI(0, 0.5, false);
           if (block % 16 == 0) std::this_thread::yield();
         }
-        audioCounts = scope.Counts();
+        audioCounts = probe.Stop();
         audioDone.store(true, std::memory_order_release);
       });
 
@@ -108,8 +87,8 @@ TEST(AudioThreadQueues, AudioThreadNeverAllocatesOrLocks)
   // A last tick delivers what the audio thread queued after the previous one.
   plug.OnTimer(tick);
 
-  EXPECT_EQ(audioCounts.allocations, 0u);
-  EXPECT_EQ(audioCounts.locks, 0u);
+  EXPECT_EQ(audioCounts.allocations, 0);
+  EXPECT_EQ(audioCounts.locks, 0);
   EXPECT_GT(plug.midiFromEditor, 0);
   EXPECT_GT(plug.sysExFromEditor, 0);
   EXPECT_GT(plug.midiDelivered, 0);

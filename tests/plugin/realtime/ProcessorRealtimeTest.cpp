@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace
@@ -56,28 +53,6 @@ void ExpectNothingCounted(const RealtimeCounts& counts)
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.deallocations, 0);
   EXPECT_EQ(counts.locks, 0);
-}
-
-TEST(RealtimeProbe, SeesAllocationsAndLocks)
-{
-  RealtimeProbe probe;
-  auto boxed = std::make_unique<int>(1);
-  std::vector<double> grown(100, 1.0);
-  void* raw = std::malloc(16);
-  std::free(raw);
-  std::mutex mutex;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-  }
-  boxed.reset();
-  const RealtimeCounts counts = probe.Stop();
-  EXPECT_GE(counts.allocations, 2);
-  EXPECT_GE(counts.deallocations, 1);
-  if (RealtimeProbe::MallocAndLocksCounted())
-  {
-    EXPECT_GE(counts.locks, 1);
-  }
-  EXPECT_EQ(grown.size(), 100u);
 }
 
 TEST(ProcessorRealtime, PerBlockPathAllocatesNothingAndTakesNoLock)

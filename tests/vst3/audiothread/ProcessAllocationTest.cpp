@@ -1,7 +1,7 @@
 // The process call on a real audio thread: no allocation and no lock, for the product and
 // for the MIDI configuration, at both sample sizes, with automation, bypass and transport.
-#include "AllocationCounter.h"
 #include "BrackleInstance.h"
+#include "RealtimeProbe.h"
 #include "TestPlugs.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -40,16 +40,16 @@ template <typename Sample> struct PreparedBlock
   TestEventList outEvents;
 };
 
-AllocationCounts ProcessOnAudioThread(IAudioProcessor* processor, ProcessData& data, int nBlocks)
+RealtimeCounts ProcessOnAudioThread(IAudioProcessor* processor, ProcessData& data, int nBlocks)
 {
-  AllocationCounts counts;
+  RealtimeCounts counts;
   std::thread audio(
       [&]
       {
-        CountingScope scope;
+        RealtimeProbe probe;
         for (int i = 0; i < nBlocks; ++i)
           processor->process(data);
-        counts = scope.Counts();
+        counts = probe.Stop();
       });
   audio.join();
   return counts;
@@ -67,7 +67,7 @@ TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
     instance.component->setActive(true);
     processor->setProcessing(true);
 
-    AllocationCounts counts;
+    RealtimeCounts counts;
     if (sampleSize == kSample32)
     {
       PreparedBlock<float> prepared(512);
@@ -79,12 +79,12 @@ TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
       // A block longer than the maximum is processed in pieces, still without allocating.
       PreparedBlock<double> longer(1500);
       counts = ProcessOnAudioThread(processor, prepared.block.data, 20);
-      const AllocationCounts more = ProcessOnAudioThread(processor, longer.block.data, 3);
+      const RealtimeCounts more = ProcessOnAudioThread(processor, longer.block.data, 3);
       counts.allocations += more.allocations;
       counts.locks += more.locks;
     }
-    EXPECT_EQ(counts.allocations, 0u) << sampleSize;
-    EXPECT_EQ(counts.locks, 0u) << sampleSize;
+    EXPECT_EQ(counts.allocations, 0) << sampleSize;
+    EXPECT_EQ(counts.locks, 0) << sampleSize;
     EXPECT_DOUBLE_EQ(instance.plug->GetParam(kResolution)->Value(), 70.0);
 
     // Bypassed blocks take the same care.
@@ -92,9 +92,9 @@ TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
     bypassed.changes.Add(IPlugVST3ProcessorBase::kBypassParamID, 0, 1.0);
     ProcessSetup single = MakeSetup(48000.0, 512, kSample32);
     ASSERT_EQ(processor->setupProcessing(single), kResultOk);
-    const AllocationCounts bypassCounts = ProcessOnAudioThread(processor, bypassed.block.data, 5);
-    EXPECT_EQ(bypassCounts.allocations, 0u);
-    EXPECT_EQ(bypassCounts.locks, 0u);
+    const RealtimeCounts bypassCounts = ProcessOnAudioThread(processor, bypassed.block.data, 5);
+    EXPECT_EQ(bypassCounts.allocations, 0);
+    EXPECT_EQ(bypassCounts.locks, 0);
     EXPECT_TRUE(instance.plug->GetBypassed());
     processor->setProcessing(false);
     instance.component->setActive(false);
@@ -129,9 +129,9 @@ TEST(AudioThread, MidiPathsProcessWithoutAllocatingOrLocking)
   plug->SendSysexMsgFromUI(ISysEx{0, 3, sysex});
   plug->SendMidiMsgFromUI(IMidiMsg{3, 0xC0, 5, 0});
   // The output list was reserved by the host before the block.
-  const AllocationCounts counts = ProcessOnAudioThread(plug.ptr, prepared.block.data, 1);
-  EXPECT_EQ(counts.allocations, 0u);
-  EXPECT_EQ(counts.locks, 0u);
+  const RealtimeCounts counts = ProcessOnAudioThread(plug.ptr, prepared.block.data, 1);
+  EXPECT_EQ(counts.allocations, 0);
+  EXPECT_EQ(counts.locks, 0);
   // Two controller messages, eight notes and the editor's program change, all sent out
   // in offset order, and the editor's system-exclusive message.
   ASSERT_EQ(prepared.outEvents.mEvents.size(), 12u);
