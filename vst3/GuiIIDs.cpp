@@ -1,4 +1,5 @@
-// Interface IDs of the SDK's GUI interfaces, which the SDK files we compile do not define.
+// Interface IDs of the SDK's GUI interfaces (the plug-in's view, the host's frame and run loop),
+// which the SDK files we compile do not define.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
