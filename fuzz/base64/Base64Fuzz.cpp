@@ -3,22 +3,14 @@
 // sees any overrun), zero-fills what it does not decode, agrees with the encoder, and that a
 // preset made from the text restores in range and on the step grid.
 #include "Base64.h"
+#include "FuzzCheck.h"
 #include "StateTestPlug.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-
-namespace
-{
-void Check(bool condition)
-{
-  if (!condition) std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Check(plug.Preset(1).mInitialized && plug.Preset(1).mChunk.Size() == destSize);
   const bool restored = plug.RestorePreset(1);
   Check(restored == (destSize >= 8 * StateTestPlug::kNumParams));
-  Check(plug.ParamsValid());
+  Check(ParamsOnGrid(plug));
   return 0;
 }

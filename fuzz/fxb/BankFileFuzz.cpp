@@ -2,46 +2,22 @@
 // that a rejected file changes nothing, that every parameter stays in its range and on its
 // step grid, that every slot can then be restored, and that a loaded bank can be written
 // and read back.
-#include "StateTestPlug.h"
+#include "StateFuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace
-{
-void Check(bool condition)
-{
-  if (!condition) std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const IByteChunk file = BytesChunk(data, size);
-  for (const bool stateChunks : {false, true})
+  const auto load = [](StateTestPlug& plug, const IByteChunk& file)
+  { return plug.LoadBankFromFXBChunk(file); };
+  const auto loaded = [](StateTestPlug& plug)
   {
-    StateTestPlug plug(2, stateChunks, true);
-    plug.SetValues({1, 2, 3, 4, 5});
-    plug.MakeDefaultPreset("Second", 1);
-    const auto before = plug.Fingerprint();
-
-    const bool loaded = plug.LoadBankFromFXBChunk(file);
-    Check(plug.ParamsValid());
-    Check(plug.mPresetChanges == (loaded ? 1 : 0));
-    if (!loaded)
-    {
-      Check(plug.Fingerprint() == before);
-      continue;
-    }
     Check(plug.NPresets() == 2);
-    for (int i = 0; i < plug.NPresets(); ++i)
-    {
-      Check(plug.RestorePreset(i));
-      Check(plug.ParamsValid());
-    }
+    CheckEverySlotRestores(plug);
     IByteChunk again;
     plug.MakeBankFXB(again);
-    Check(plug.LoadBankFromFXBChunk(again) && plug.ParamsValid());
-  }
+    Check(plug.LoadBankFromFXBChunk(again) && ParamsOnGrid(plug));
+  };
+  CheckFileLoad(BytesChunk(data, size), load, loaded);
   return 0;
 }

@@ -1,40 +1,20 @@
 // Feeds arbitrary bytes to the program file reader, in parameter and in chunk form, and
 // checks that a rejected file changes nothing, that every parameter stays in its range and
 // on its step grid, and that a loaded file can be written and read back.
-#include "StateTestPlug.h"
+#include "StateFuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace
-{
-void Check(bool condition)
-{
-  if (!condition) std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const IByteChunk file = BytesChunk(data, size);
-  for (const bool stateChunks : {false, true})
+  const auto load = [](StateTestPlug& plug, const IByteChunk& file)
+  { return plug.LoadPresetFromFXPChunk(file); };
+  const auto loaded = [](StateTestPlug& plug)
   {
-    StateTestPlug plug(2, stateChunks, true);
-    plug.SetValues({1, 2, 3, 4, 5});
-    plug.MakeDefaultPreset("Second", 1);
-    const auto before = plug.Fingerprint();
-
-    const bool loaded = plug.LoadPresetFromFXPChunk(file);
-    Check(plug.ParamsValid());
-    Check(plug.mPresetChanges == (loaded ? 1 : 0));
-    if (!loaded)
-    {
-      Check(plug.Fingerprint() == before);
-      continue;
-    }
     IByteChunk again;
     plug.MakePresetFXP(again);
-    Check(plug.LoadPresetFromFXPChunk(again) && plug.ParamsValid());
-  }
+    Check(plug.LoadPresetFromFXPChunk(again) && ParamsOnGrid(plug));
+  };
+  CheckFileLoad(BytesChunk(data, size), load, loaded);
   return 0;
 }

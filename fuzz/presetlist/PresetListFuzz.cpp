@@ -1,30 +1,20 @@
 // Feeds arbitrary bytes to the preset list reader and checks that it stops inside the list,
 // that every parameter stays in its range and on its step grid, that every slot holds either
 // nothing or a complete state, and that every slot can then be restored.
-#include "StateTestPlug.h"
+#include "StateFuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-namespace
-{
-void Check(bool condition)
-{
-  if (!condition) std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const IByteChunk list = BytesChunk(data, size);
   StateTestPlug plug(3, false, true);
-  plug.SetValues({1, 2, 3, 4, 5});
-  plug.MakeDefaultPreset("Second", 1);
+  PrepareSlots(plug);
 
   const int pos = plug.UnserializePresets(list, 0);
   Check(pos == -1 || (pos >= 0 && pos <= list.Size()));
-  Check(plug.ParamsValid());
+  Check(ParamsOnGrid(plug));
   Check(plug.NPresets() == 3);
   for (int i = 0; i < plug.NPresets(); ++i)
   {
@@ -32,10 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(std::strlen(preset.mName) <= kMaxPresetNameLength);
     Check(preset.mChunk.Size() == (preset.mInitialized ? 8 * StateTestPlug::kNumParams : 0));
   }
-  for (int i = 0; i < plug.NPresets(); ++i)
-  {
-    Check(plug.RestorePreset(i));
-    Check(plug.ParamsValid());
-  }
+  CheckEverySlotRestores(plug);
   return 0;
 }

@@ -1,18 +1,9 @@
 // Feeds arbitrary bytes to the parameter state reader at several start positions and checks
 // that it reads exactly the parameters' bytes or fails with -1, that every parameter stays in
 // its range and on its step grid, and that the state it leaves round-trips.
-#include "StateTestPlug.h"
+#include "StateFuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace
-{
-void Check(bool condition)
-{
-  if (!condition) std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const bool complete = startPos >= 0 && startPos + stateSize <= chunk.Size();
       Check(pos == (complete ? startPos + stateSize : -1));
       Check(plug.mResets == 1 && plug.mLastResetSource == kParamSourcePreset);
-      Check(plug.ParamsValid());
+      Check(ParamsOnGrid(plug));
 
       IByteChunk again;
       Check(plug.SerializeState(again) && again.Size() == stateSize);

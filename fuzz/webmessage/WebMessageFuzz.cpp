@@ -2,21 +2,11 @@
 // that every parameter stays in its range and on its step grid, and that the instance still
 // processes finite audio afterwards.
 #include "Brackle.h"
+#include "FuzzCheck.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-
-namespace
-{
-bool OnGrid(const IParam& param)
-{
-  const double value = param.Value();
-  if (!(value >= param.GetMin() && value <= param.GetMax())) return false;
-  return param.Constrain(value) == value;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string text(reinterpret_cast<const char*>(data), size);
   plug->OnMessageFromWebView(text.c_str());
 
-  for (int i = 0; i < plug->NParams(); ++i)
-    if (!OnGrid(*plug->GetParam(i))) std::abort();
+  Check(ParamsOnGrid(*plug));
 
   double left[64], right[64];
   for (int i = 0; i < 64; ++i)
@@ -41,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   double* outputs[] = {outL, outR};
   plug->ProcessDouble(inputs, outputs, 64);
   for (int i = 0; i < 64; ++i)
-    if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) std::abort();
+    Check(std::isfinite(outL[i]) && std::isfinite(outR[i]));
   return 0;
 }

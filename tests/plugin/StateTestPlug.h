@@ -58,18 +58,6 @@ public:
       values.push_back(GetParam(i)->Value());
     return values;
   }
-  // Every parameter inside its range and on its step grid.
-  bool ParamsValid() const
-  {
-    for (int i = 0; i < NParams(); ++i)
-    {
-      const IParam& param = *GetParam(i);
-      const double value = param.Value();
-      if (!(value >= param.GetMin() && value <= param.GetMax()) || param.Constrain(value) != value)
-        return false;
-    }
-    return true;
-  }
   // The live values, every slot and the current index, to see whether a load changed anything.
   std::vector<uint8_t> Fingerprint() const
   {
