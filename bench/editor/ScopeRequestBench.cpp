@@ -1,6 +1,7 @@
 // The plug-in's side of one oscilloscope exchange: the page's tag-1 request in, the trace
 // reply formatted as one page script out.
 #include "Brackle.h"
+#include "NullWebView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,24 +11,14 @@
 
 namespace
 {
-class ScriptSink : public IWebViewImpl
+// Takes the reply scripts and drops them.
+class ScriptSink : public NullWebView
 {
 public:
-  void* OpenWebView(void*, float, float, float, float, float) override { return nullptr; }
-  void CloseWebView() override {}
-  void HideWebView(bool) override {}
-  void LoadHTML(const char*) override {}
-  void LoadURL(const char*) override {}
-  void LoadFile(const char*, const char*) override {}
-  void ReloadPageContent() override {}
   void EvaluateJavaScript(const char* script, WebViewCompletion) override
   {
     benchmark::DoNotOptimize(script[0]);
   }
-  void EnableInteraction(bool) override {}
-  void EnableScroll(bool) override {}
-  void SetWebViewBounds(float, float, float, float, float) override {}
-  void GetWebRoot(TextBuffer&) const override {}
 };
 
 void ScopeRequest(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include "KeyConversion.h"
+#include "RecordingWebView.h"
 #include "WebViewEditorDelegate.h"
 
 #include <gtest/gtest.h>
@@ -14,31 +15,6 @@
 
 namespace
 {
-// The platform half replaced by a recorder of the scripts the plug-in evaluates.
-class ScriptRecorder : public IWebViewImpl
-{
-public:
-  explicit ScriptRecorder(std::vector<std::string>& scripts) : mScripts(scripts) {}
-  void* OpenWebView(void*, float, float, float, float, float) override { return nullptr; }
-  void CloseWebView() override {}
-  void HideWebView(bool) override {}
-  void LoadHTML(const char*) override {}
-  void LoadURL(const char*) override {}
-  void LoadFile(const char*, const char*) override {}
-  void ReloadPageContent() override {}
-  void EvaluateJavaScript(const char* script, WebViewCompletion) override
-  {
-    mScripts.emplace_back(script);
-  }
-  void EnableInteraction(bool) override {}
-  void EnableScroll(bool) override {}
-  void SetWebViewBounds(float, float, float, float, float) override {}
-  void GetWebRoot(TextBuffer&) const override {}
-
-private:
-  std::vector<std::string>& mScripts;
-};
-
 // Records what the incoming messages turn into; each call is one line of the log.
 class ProtocolDelegate : public WebViewEditorDelegate
 {
@@ -47,7 +23,7 @@ public:
   {
     for (int i = 0; i < nParams; ++i)
       GetParam(i)->InitDouble("Level", 50.0, 0.0, 100.0, 0.1, "%");
-    SetWebViewImpl(std::make_unique<ScriptRecorder>(scripts));
+    SetWebViewImpl(std::make_unique<RecordingWebView>(scripts, RecordingWebView::Record::kScripts));
   }
 
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override
@@ -324,10 +300,9 @@ public:
 };
 
 // The platform half failing in every call that can reach it from the host or the page.
-class FailingWebView : public ScriptRecorder
+class FailingWebView : public NullWebView
 {
 public:
-  explicit FailingWebView(std::vector<std::string>& scripts) : ScriptRecorder(scripts) {}
   void EvaluateJavaScript(const char*, WebViewCompletion) override { throw std::bad_alloc(); }
   void CloseWebView() override { throw std::runtime_error("close"); }
   void SetWebViewBounds(float, float, float, float, float) override { throw 2; }
@@ -342,8 +317,7 @@ TEST(WebViewProtocol, FailuresNeverLeaveTheDelegate)
   delegate.initFails = false;
   EXPECT_NE(delegate.OpenWindow(nullptr), nullptr) << "a later attempt still opens";
 
-  std::vector<std::string> scripts;
-  delegate.SetWebViewImpl(std::make_unique<FailingWebView>(scripts));
+  delegate.SetWebViewImpl(std::make_unique<FailingWebView>());
   for (const char* message :
        {R"({"msg":"BPCFUI","paramIdx":0})", R"({"msg":"SPVFUI","paramIdx":0,"value":0.5})",
         R"({"msg":"EPCFUI","paramIdx":0})", R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":0})"})

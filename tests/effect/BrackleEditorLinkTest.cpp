@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include "Brackle.h"
+#include "RecordingWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -10,45 +11,13 @@
 
 namespace
 {
-// Records every call the effect makes on its web view.
-class WebViewRecorder : public IWebViewImpl
-{
-public:
-  explicit WebViewRecorder(std::vector<std::string>& calls) : mCalls(calls) {}
-  void* OpenWebView(void*, float, float, float, float, float) override { return nullptr; }
-  void CloseWebView() override {}
-  void HideWebView(bool) override {}
-  void LoadHTML(const char*) override {}
-  void LoadURL(const char*) override {}
-  void LoadFile(const char* fileName, const char* bundleID) override
-  {
-    mCalls.push_back(std::string("load ") + fileName + " " + bundleID);
-  }
-  void ReloadPageContent() override {}
-  void EvaluateJavaScript(const char* script, WebViewCompletion) override
-  {
-    mCalls.emplace_back(script);
-  }
-  void EnableInteraction(bool) override {}
-  void EnableScroll(bool enable) override { mCalls.push_back(enable ? "scroll on" : "scroll off"); }
-  void SetWebViewBounds(float x, float y, float w, float h, float scale) override
-  {
-    TextBuffer line;
-    line.SetFormatted(128, "bounds %g %g %g %g %g", x, y, w, h, scale);
-    mCalls.push_back(line.Str());
-  }
-  void GetWebRoot(TextBuffer&) const override {}
-
-private:
-  std::vector<std::string>& mCalls;
-};
-
 class BrackleEditorLink : public testing::Test
 {
 protected:
   BrackleEditorLink() : plug(InstanceInfo{})
   {
-    plug.SetWebViewImpl(std::make_unique<WebViewRecorder>(calls));
+    plug.SetWebViewImpl(
+        std::make_unique<RecordingWebView>(calls, RecordingWebView::Record::kEverything));
     plug.Reset(48000.0, 512);
   }
 
