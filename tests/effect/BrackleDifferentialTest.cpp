@@ -148,7 +148,8 @@ void ExpectSameState(const Brackle& plug, const Brackle& reference)
 
 template <typename T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
 {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
 }
 
 void ExpectSameState(const Brackle& plug, const PlainBrackleModel& model)
