@@ -2,7 +2,7 @@
 // (the product itself has neither).
 #include "CCNames.h"
 #include "IMidiQueueBase.h"
-#include "TestPlugs.h"
+#include "SetUpPlugTest.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -23,17 +23,10 @@ TestPlugOptions MidiOptions()
   return options;
 }
 
-class MidiTest : public ::testing::Test
+class MidiTest : public SetUpPlugTest
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(plug->initialize(nullptr), kResultOk);
-    ActivateDefaultBuses(plug.ptr);
-    ProcessSetup setup = MakeSetup(48000.0, 256);
-    ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
-  }
-  void TearDown() override { plug->terminate(); }
+  MidiTest() : SetUpPlugTest(MidiOptions(), false) {}
 
   void Process(IParameterChanges* changes, IEventList* in, IEventList* out, int nFrames = 64)
   {
@@ -43,8 +36,6 @@ protected:
     block.data.outputEvents = out;
     plug->process(block.data);
   }
-
-  Owned<RecordingPlug> plug{new RecordingPlug(MidiOptions())};
 };
 
 Event NoteOn(int offset, int16 pitch, float velocity)

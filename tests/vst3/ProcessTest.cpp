@@ -1,5 +1,5 @@
 #include "BrackleInstance.h"
-#include "TestPlugs.h"
+#include "SetUpPlugTest.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
@@ -11,26 +11,10 @@ using namespace vst3test;
 
 namespace
 {
-class ProcessTest : public ::testing::Test
+class ProcessTest : public SetUpPlugTest
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(plug->initialize(nullptr), kResultOk);
-    ActivateDefaultBuses(plug.ptr);
-    ProcessSetup setup = MakeSetup(48000.0, 256);
-    ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
-    plug->setActive(true);
-    plug->setProcessing(true);
-  }
-  void TearDown() override
-  {
-    plug->setProcessing(false);
-    plug->setActive(false);
-    plug->terminate();
-  }
-
-  Owned<RecordingPlug> plug{new RecordingPlug()};
+  ProcessTest() : SetUpPlugTest({}, true) {}
 };
 } // namespace
 
