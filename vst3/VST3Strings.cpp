@@ -1,5 +1,7 @@
 #include "VST3Strings.h"
 
+#include "Utf8.h"
+
 using Steinberg::Vst::TChar;
 
 namespace
@@ -40,30 +42,6 @@ char32_t DecodeUTF8(const unsigned char*& src)
     return kReplacement;
   return code;
 }
-
-void AppendUTF8(std::string& out, char32_t code)
-{
-  if (code < 0x80)
-    out += static_cast<char>(code);
-  else if (code < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  else if (code < 0x10000)
-  {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  else
-  {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 } // namespace
 
 void UTF8ToUTF16(const char* src, TChar* dst, int dstSize)
@@ -102,12 +80,12 @@ std::string UTF16ToUTF8(const TChar* src, int maxUnits)
       const char32_t next = static_cast<char16_t>(src[i + 1]);
       if (next >= 0xDC00 && next <= 0xDFFF)
       {
-        AppendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
         ++i;
         continue;
       }
     }
-    AppendUTF8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
   }
   return out;
 }
