@@ -1,24 +1,9 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { gestures, launchBrowser, openPage, paramsDocument, productParams, samfdScript } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { gestures, paramsDocument, productParams, samfdScript } from './harness.mjs';
+import { useBrowser } from './page-session.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-async function withPage(options, body) {
-  const ui = await openPage(browser, options);
-  try {
-    await body(ui);
-    assert.deepEqual(ui.errors.map(String), [], 'no script errors in the page');
-  } finally {
-    await ui.close();
-  }
-}
+const { withPage } = useBrowser();
 
 describe('controls built from the parameter document', () => {
   test('the plug-in document gives five named controls with the values sent after it', async () => {

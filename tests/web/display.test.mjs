@@ -1,24 +1,9 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, samfdScript, scopeReply } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { samfdScript, scopeReply } from './harness.mjs';
+import { useBrowser } from './page-session.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-async function withPage(options, body) {
-  const ui = await openPage(browser, options);
-  try {
-    await body(ui);
-    assert.deepEqual(ui.errors.map(String), [], 'no script errors in the page');
-  } finally {
-    await ui.close();
-  }
-}
+const { withPage } = useBrowser();
 
 // Counts the drawing work of the page and, when window.__reply holds a trace reply as base64,
 // answers every scope request with it shortly after, as the plug-in does from its message loop.

@@ -1,15 +1,10 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { ensureArtifactsDir, launchBrowser, openPage, pageUrl, samfdScript, scopeReply } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { ensureArtifactsDir, pageUrl, samfdScript, scopeReply } from './harness.mjs';
+import { useBrowser } from './page-session.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const session = useBrowser();
 
 const sizes = [
   { width: 1024, height: 627, minDial: 90, minText: 9 },
@@ -55,7 +50,7 @@ const overlap = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h 
 describe('layout', () => {
   for (const size of sizes) {
     test(`${size.width} x ${size.height}: every part visible, nothing cut or overlapping, no jumps`, async () => {
-      const ui = await openPage(browser, { width: size.width, height: size.height });
+      const ui = await session.open({ width: size.width, height: size.height });
       try {
         await ui.evaluate(samfdScript(2, scopeReply((k) => 0.8 * Math.sin(k / 20), 0.7)));
         await ui.evaluate(samfdScript(3, Buffer.from('/tmp/a.zip')));
@@ -119,7 +114,7 @@ describe('layout', () => {
   }
 
   test('loads from a file URL with no request outside its own folder and no build step', async () => {
-    const ui = await openPage(browser, {});
+    const ui = await session.open({});
     try {
       await ui.page.waitForTimeout(300);
       const folder = pageUrl.slice(0, pageUrl.lastIndexOf('/') + 1);
