@@ -44,6 +44,23 @@ std::vector<double> Material(int channel)
   return v;
 }
 
+// Two seconds of blocks before the timed loop, so every smoother has settled and the timed
+// calls all measure the steady state (a fresh instance glides its gain up from 0 first).
+constexpr int kSettleBlocks = 2 * static_cast<int>(kRate) / kBlock;
+
+[[gnu::noinline]] void SettleDirect(Brackle& plug, double** in, double** out)
+{
+  for (int b = 0; b < kSettleBlocks; ++b)
+    plug.ProcessBlock(in, out, kBlock);
+}
+
+[[gnu::noinline]] void SettleThroughVst3(vst3host::ProcessBuffers& buffers,
+                                         IAudioProcessor* processor)
+{
+  for (int b = 0; b < kSettleBlocks; ++b)
+    buffers.Process(processor, kBlock);
+}
+
 void Direct(benchmark::State& state)
 {
   Brackle plug{InstanceInfo{}};
@@ -51,6 +68,7 @@ void Direct(benchmark::State& state)
   std::vector<double> inL = Material(0), inR = Material(1), outL(kBlock), outR(kBlock);
   double* in[2] = {inL.data(), inR.data()};
   double* out[2] = {outL.data(), outR.data()};
+  SettleDirect(plug, in, out);
   for (auto _ : state)
   {
     plug.ProcessBlock(in, out, kBlock);
@@ -105,6 +123,7 @@ void ThroughVst3(benchmark::State& state, int32 sampleSize)
     return;
   }
   IAudioProcessor* processor = plug->Processor();
+  SettleThroughVst3(buffers, processor);
   for (auto _ : state)
   {
     buffers.Process(processor, kBlock);
@@ -136,32 +155,48 @@ public:
     for (const Run& run : runs)
     {
       if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const std::string name = run.run_name.function_name;
-      mNsPerFrame[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime() / kBlock;
+      const std::string subject = name.substr(0, name.find('/'));
+      const double nsPerFrame = run.GetAdjustedRealTime() / kBlock;
+      if (run.run_type == Run::RT_Iteration)
+      {
+        auto [it, fresh] = mFastest.try_emplace(subject, nsPerFrame);
+        if (!fresh && nsPerFrame < it->second) it->second = nsPerFrame;
+        if (run.repetitions <= 1) mMedian[subject] = nsPerFrame;
+      }
+      else if (run.aggregate_name == "median")
+        mMedian[subject] = nsPerFrame;
     }
   }
   void Finalize() override
   {
     ConsoleReporter::Finalize();
-    const auto direct = mNsPerFrame.find("Direct");
-    if (direct == mNsPerFrame.end() || direct->second <= 0.0) return;
-    std::printf("\nPer stereo frame (512-frame blocks):\n  %-12s %8.3f ns\n", "Direct",
-                direct->second);
+    // Load from other processes only ever adds time, so the fastest repetition is the
+    // closest to each call's own cost; the median shows how much the machine disturbed it.
+    Print("median of the repetitions", mMedian);
+    Print("fastest repetition", mFastest);
+  }
+
+private:
+  static void Print(const char* which, const std::map<std::string, double>& nsPerFrame)
+  {
+    const auto direct = nsPerFrame.find("Direct");
+    if (direct == nsPerFrame.end() || direct->second <= 0.0) return;
+    std::printf("\nPer stereo frame (512-frame blocks), %s:\n  %-12s %8.3f ns\n", which,
+                "Direct", direct->second);
     const std::pair<const char*, double> cases[] = {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}};
     for (const auto& [name, target] : cases)
     {
-      const auto it = mNsPerFrame.find(name);
-      if (it == mNsPerFrame.end()) continue;
+      const auto it = nsPerFrame.find(name);
+      if (it == nsPerFrame.end()) continue;
       const double ratio = it->second / direct->second;
       std::printf("  %-12s %8.3f ns  %.3fx direct (target <= %.1fx: %s)\n", name, it->second, ratio,
                   target, ratio <= target ? "met" : "MISSED");
     }
   }
 
-private:
-  std::map<std::string, double> mNsPerFrame;
+  std::map<std::string, double> mMedian;
+  std::map<std::string, double> mFastest;
 };
 } // namespace
 
