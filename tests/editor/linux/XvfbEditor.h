@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-class TestEditor final : public WebViewEditorDelegate
+class TestEditor : public WebViewEditorDelegate
 {
 public:
   TestEditor() : WebViewEditorDelegate(5)
