@@ -67,23 +67,36 @@ ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_ho
 check "ardour-vst3-scanner finds BRACKLE" bash -c '"$@" | grep -q "Found Plugin: BRACKLE"' _ \
   "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$ardour_home/vst3/BRACKLE.vst3"
 session_lua=tests/hosts/ardour/brackle-session.lua
-# Known fault, not yet found: under load, Ardour 7.3 sometimes dies of heap corruption while
-# freeing an exporter with BRACKLE on the bus (never seen with no plug-in or with ZamComp;
-# valgrind memcheck, below, reports no invalid access by BRACKLE). A run that dies of a signal
-# is repeated, up to 5 times, and every such death is reported; every check on what the run
-# produced still has to pass.
-ardour_crashes=0
+# Ardour 7.3 corrupts its own heap now and then while exporting with a plug-in on the bus
+# (glibc aborts with "munmap_chunk(): invalid pointer", "double free or corruption", ... or a
+# segmentation fault, in ExportGraphBuilder::reset or while the exporter is collected): audio
+# samples are found written over freed heap blocks. It happens as often with Debian's ZamVerb
+# as with BRACKLE, and with BRACKLE on the bus but never activated (then not one BRACKLE call
+# is made while the engine runs); valgrind memcheck, below, finds no invalid access. Only that
+# death is run again, up to 5 times, and reported: a signal during an export ("exporting" is
+# the last step the script printed), and for an abort glibc's heap message. Any other death
+# fails at once, and every check on what the run produced still has to pass.
+ardour_crashes=()
+ardour_died_in_export() { # log status: the known death of Ardour's exporter
+  local last
+  last=$(grep -E '^(exporting|exported|saved|done) ' "$1" | tail -1)
+  [[ $last == exporting* ]] || return 1
+  [ "$2" -eq $((128 + 11)) ] && return 0
+  [ "$2" -eq $((128 + 6)) ] &&
+    grep -qE '^(free\(\)|double free or corruption|corrupted (size vs. prev_size|double-linked list)|munmap_chunk\(\)|malloc\(\)|malloc_consolidate\(\))' "$1"
+}
 lua_run() { # create|reload
-  local attempt status
+  local attempt status log
   for attempt in 1 2 3 4 5; do
     [ "$1" = create ] && rm -rf "$ardour_home/session"
+    log=$work/ardour-$1-$attempt.log
     status=0
     "${ardour_env[@]}" timeout 120 ardour7-lua "$session_lua" "$1" "$ardour_home/session" \
-      "$ardour_home/exports" || status=$?
+      "$ardour_home/exports" >"$log" 2>&1 || status=$?
+    cat "$log"
     # ardour7-lua is a shell wrapper: a signal shows as 128 + its number (124 is the timeout).
-    if [ "$status" -gt 128 ]; then
-      ardour_crashes=$((ardour_crashes + 1))
-      echo "  crash  Ardour died of signal $((status - 128)) during '$1' (attempt $attempt of 5)" >&2
+    if [ "$status" -gt 128 ] && ardour_died_in_export "$log" "$status"; then
+      ardour_crashes+=("'$1' attempt $attempt: signal $((status - 128)) during '$(grep '^exporting ' "$log" | tail -1)', $(grep -E '^(free\(|double free|corrupted|munmap_chunk|malloc)' "$log" | tail -1)")
       continue
     fi
     return "$status"
@@ -104,7 +117,8 @@ done
 check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
 check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
 echo "  note  ardour7-lua has no GUI: the editor cannot be opened in Ardour headless"
-echo "  note  Ardour died $ardour_crashes time(s) and was run again (known fault, see lua_run)"
+echo "  note  Ardour's exporter corrupted its heap ${#ardour_crashes[@]} time(s) and was run again (see lua_run)"
+for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
 
 # Heap errors of BRACKLE inside Ardour: memcheck catches an overwrite where it happens.
 # glibc's checking allocator (libc_malloc_debug, MALLOC_CHECK_=3) cannot be used: Ardour 7.3

@@ -35,8 +35,10 @@ end
 -- A fresh exporter for every export, collected before the next one is made. Ardour 7.3's
 -- SimpleExport run a second time writes files with a header and no frames; several alive at
 -- once until the session closes abort Ardour now and then ("free(): invalid next size",
--- segmentation fault), with or without BRACKLE on the bus.
+-- segmentation fault), with or without BRACKLE on the bus. Between "exporting" and
+-- "exported" Ardour may also die of its own heap corruption (see run-real-hosts.sh).
 local function export (session, label)
+	print ("exporting " .. label)
 	local e = session:simple_export ()
 	check (e:set_preset (preset_id), "export preset " .. preset_id .. " not found")
 	e:set_folder (export_dir)
