@@ -51,15 +51,29 @@ function brightestRows(ui, fractions) {
   }, fractions);
 }
 
+// The meter as drawn: down the middle column of its canvas, the striped rows above the bar and
+// the rows of the hold mark.
 function meterState(ui) {
   return ui.page.evaluate(() => {
-    const track = document.getElementById('meter').getBoundingClientRect();
-    const cover = document.getElementById('meter-cover').getBoundingClientRect();
-    const hold = document.getElementById('meter-hold').getBoundingClientRect();
+    const canvas = document.getElementById('meter-bar');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const x = Math.floor(width / 2);
+    const rgb = (y) => Array.from(data.slice(4 * (y * width + x), 4 * (y * width + x) + 3)).join();
+    const stripes = new Set(['11,13,12', '9,10,10']);
+    const holdColour = '255,243,214';
+    const rows = Array.from({ length: height }, (_, y) => {
+      const colour = rgb(y);
+      return colour === holdColour ? 'hold' : stripes.has(colour) ? 'unlit' : 'lit';
+    });
+    const holdTop = rows.indexOf('hold');
+    let litTop = rows.indexOf('lit');
+    if (litTop < 0) litTop = height;
+    else if (litTop > 0 && rows[litTop - 1] === 'hold') litTop = holdTop; // the bar runs up under the mark
     return {
-      bar: 1 - cover.height / track.height,
-      hold: (track.bottom - hold.top) / track.height,
-      holdShown: !document.getElementById('meter-hold').classList.contains('is-off'),
+      bar: (height - litTop) / height,
+      hold: holdTop < 0 ? 0 : (height - holdTop) / height,
+      holdShown: holdTop >= 0,
       now: document.getElementById('meter').getAttribute('aria-valuenow'),
       readout: document.getElementById('meter-readout').textContent,
       clip: document.getElementById('clip').getAttribute('aria-pressed'),

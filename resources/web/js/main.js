@@ -16,8 +16,7 @@ const editor = {
   scope: new Scope(document.getElementById('scope'), document.getElementById('scope-grid')),
   meter: new PeakMeter({
     track: document.getElementById('meter'),
-    cover: document.getElementById('meter-cover'),
-    hold: document.getElementById('meter-hold'),
+    bar: document.getElementById('meter-bar'),
     readout: document.getElementById('meter-readout'),
     clip: document.getElementById('clip'),
     scale: document.getElementById('meter-scale'),

@@ -22,10 +22,9 @@ function formatDb(db) {
 // keeps the highest recent peak for a while, and the clip lamp latches full-scale peaks until
 // it is clicked.
 class PeakMeter {
-  constructor({ track, cover, hold, readout, clip, scale }) {
+  constructor({ track, bar, readout, clip, scale }) {
     this.track = track;
-    this.cover = cover;
-    this.hold = hold;
+    this.bar = new MeterBar(bar);
     this.readout = readout;
     this.clip = clip;
     this.levelDb = -Infinity;
@@ -82,18 +81,14 @@ class PeakMeter {
     this.clip.setAttribute('aria-pressed', String(on));
   }
 
-  // Touches the DOM only for visible changes (thousandths of the meter height).
+  // Draws and touches the DOM only for visible changes (thousandths of the meter height).
   render() {
     const level = Math.round(meterFraction(this.levelDb) * 1000);
-    if (level !== this.shown.level) {
-      this.shown.level = level;
-      this.cover.style.transform = `scaleY(${(1 - level / 1000).toFixed(3)})`;
-    }
     const hold = Math.round(meterFraction(this.holdDb) * 1000);
-    if (hold !== this.shown.hold) {
+    if (level !== this.shown.level || hold !== this.shown.hold) {
+      this.shown.level = level;
       this.shown.hold = hold;
-      this.hold.style.transform = `translateY(${((1 - hold / 1000) * 100).toFixed(1)}%)`;
-      this.hold.classList.toggle('is-off', hold === 0);
+      this.bar.set(level / 1000, hold / 1000);
     }
     const text = formatDb(this.holdDb);
     if (text !== this.shown.readout) {
