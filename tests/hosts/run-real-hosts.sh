@@ -72,10 +72,12 @@ session_lua=tests/hosts/ardour/brackle-session.lua
 # segmentation fault, in ExportGraphBuilder::reset or while the exporter is collected): audio
 # samples are found written over freed heap blocks. It happens as often with Debian's ZamVerb
 # as with BRACKLE, and with BRACKLE on the bus but never activated (then not one BRACKLE call
-# is made while the engine runs); valgrind memcheck, below, finds no invalid access. Only that
-# death is run again, up to 5 times, and reported: a signal during an export ("exporting" is
-# the last step the script printed), and for an abort glibc's heap message. Any other death
-# fails at once, and every check on what the run produced still has to pass.
+# is made while the engine runs); valgrind memcheck, below, finds no invalid access, even
+# with freed blocks never reused. tests/hosts/ardour/export-crash-rate.sh counts it per
+# plug-in. Only that death is run again, up to 5 times, and reported: a signal during an
+# export ("exporting" is the last step the script printed), and for an abort glibc's heap
+# message. Any other death fails at once, and every check on what the run produced still has
+# to pass.
 ardour_crashes=()
 ardour_died_in_export() { # log status: the known death of Ardour's exporter
   local last
