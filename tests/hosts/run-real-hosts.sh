@@ -70,10 +70,12 @@ session_lua=tests/hosts/ardour/brackle-session.lua
 # Ardour 7.3 corrupts its own heap now and then while exporting with a plug-in on the bus
 # (glibc aborts with "munmap_chunk(): invalid pointer", "double free or corruption", ... or a
 # segmentation fault, in ExportGraphBuilder::reset or while the exporter is collected): audio
-# samples are found written over freed heap blocks. It happens as often with Debian's ZamVerb
-# as with BRACKLE, and with BRACKLE on the bus but never activated (then not one BRACKLE call
-# is made while the engine runs); valgrind memcheck, below, finds no invalid access, even
-# with freed blocks never reused. tests/hosts/ardour/export-crash-rate.sh counts it per
+# samples are found written over freed heap blocks. It happens with Debian's ZamVerb too, even
+# left inactive, and with BRACKLE inactive (not one BRACKLE call while the engine runs);
+# valgrind memcheck, below, finds no invalid access, even with freed blocks never reused;
+# helgrind shows the export start driving the transport state machine from the script's
+# thread while the engine thread uses it (Session::pre_export, realtime_stop,
+# TransportFSM::enqueue, no lock). tests/hosts/ardour/export-crash-rate.sh counts it per
 # plug-in. Only that death is run again, up to 5 times, and reported: a signal during an
 # export ("exporting" is the last step the script printed), and for an abort glibc's heap
 # message. Any other death fails at once, and every check on what the run produced still has
