@@ -65,11 +65,9 @@ function buildControls(description) {
 function showScopeReply(bytes) {
   editor.poller.replied();
   if (bytes.length < SCOPE_REPLY_BYTES) return;
-  const view = new DataView(bytes.buffer, bytes.byteOffset, SCOPE_REPLY_BYTES);
-  const points = new Float32Array(SCOPE_POINTS);
-  for (let k = 0; k < SCOPE_POINTS; k++) points[k] = view.getFloat32(4 * k, true);
-  editor.scope.show(points);
-  editor.meter.push(view.getFloat32(4 * SCOPE_POINTS, true), performance.now());
+  const values = readFloat32LE(bytes, SCOPE_POINTS + 1);
+  editor.scope.show(values.subarray(0, SCOPE_POINTS));
+  editor.meter.push(values[SCOPE_POINTS], performance.now());
 }
 
 function showStatus(bytes) {
