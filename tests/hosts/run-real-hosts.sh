@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce and Ardour 7 headless.
+# BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce, Ardour 7 headless, and the
+# editor in Ardour 7's GUI (tests/hosts/ardour-editor).
 #   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3
-# Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor step.
+# Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor steps.
 # Builds juce-vst3-host and brackle-reference once into build/hosts (env HOSTS_BUILD; reused
 # later); writes renders to build/hosts-run (env HOSTS_RUN) and the editor screenshot to
 # build/artifacts. Needs valgrind for the heap check of BRACKLE in Ardour. Exits non-zero
@@ -120,7 +121,6 @@ for name in wet-first wet reloaded-first reloaded; do
 done
 check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
 check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
-echo "  note  ardour7-lua has no GUI: the editor cannot be opened in Ardour headless"
 echo "  note  Ardour's exporter corrupted its heap ${#ardour_crashes[@]} time(s) and was run again (see lua_run)"
 for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
 
@@ -270,6 +270,15 @@ print(f"{width}x{height}, {colours} colours, standard deviation {deviation:.4f}"
 sys.exit(0 if width > 100 and height > 100 and colours > 16 and deviation > 0.01 else 1)
 EOF
   fi
+fi
+
+# ---------------------------------------------------------------------------------------
+section "Ardour 7 GUI: BRACKLE's editor in Ardour's own plug-in window"
+if [ -z "${DISPLAY:-}" ]; then
+  fail "Ardour editor: DISPLAY is not set (run under Xvfb)"
+else
+  check "BRACKLE's editor in Ardour 7's GUI" env ARDOUR_EDITOR_RUN="$work/ardour-editor" \
+    bash tests/hosts/ardour-editor/run-ardour-editor.sh "$bundle"
 fi
 
 # ---------------------------------------------------------------------------------------
