@@ -1,6 +1,6 @@
 'use strict';
 
-const POLL_INTERVAL_MS = 50; // 20 requests a second
+const POLL_INTERVAL_MS = 1000 / 15; // 15 requests a second: trace and meter still move fluidly
 const POLL_REPLY_TIMEOUT_MS = 500; // a reply this late counts as lost
 
 // Asks the plug-in for oscilloscope traces while the page is visible, with at most one request
