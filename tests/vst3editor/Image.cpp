@@ -22,14 +22,27 @@ size_t DistinctColours(const Image& image, Box box)
   return colours.size();
 }
 
-Box DifferenceBox(const Image& a, const Image& b, Box within)
+namespace
+{
+bool Differ(uint32_t a, uint32_t b, int tolerance)
+{
+  for (int shift = 0; shift <= 16; shift += 8)
+  {
+    const int delta = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+    if (delta > tolerance || -delta > tolerance) return true;
+  }
+  return false;
+}
+} // namespace
+
+Box DifferenceBox(const Image& a, const Image& b, Box within, int tolerance)
 {
   if (a.Empty() || a.width != b.width || a.height != b.height) return {};
   within = within.Clipped(a);
   Box found{a.width, a.height, 0, 0};
   for (int y = within.top; y < within.bottom; ++y)
     for (int x = within.left; x < within.right; ++x)
-      if (a.At(x, y) != b.At(x, y))
+      if (Differ(a.At(x, y), b.At(x, y), tolerance))
       {
         found.left = std::min(found.left, x);
         found.top = std::min(found.top, y);
@@ -39,20 +52,21 @@ Box DifferenceBox(const Image& a, const Image& b, Box within)
   return found.Empty() ? Box{} : found;
 }
 
-size_t DifferingPixels(const Image& a, const Image& b, Box box)
+size_t DifferingPixels(const Image& a, const Image& b, Box box, int tolerance)
 {
   if (a.Empty() || a.width != b.width || a.height != b.height) return 0;
   box = box.Clipped(a);
   size_t count = 0;
   for (int y = box.top; y < box.bottom; ++y)
     for (int x = box.left; x < box.right; ++x)
-      count += a.At(x, y) != b.At(x, y);
+      count += Differ(a.At(x, y), b.At(x, y), tolerance);
   return count;
 }
 
-bool SameInside(const Image& a, const Image& b, Box box)
+bool SameInside(const Image& a, const Image& b, Box box, int tolerance)
 {
-  return a.width == b.width && a.height == b.height && DifferingPixels(a, b, box) == 0;
+  return a.width == b.width && a.height == b.height &&
+         DifferingPixels(a, b, box, tolerance) == 0;
 }
 
 bool WritePpm(const Image& image, const std::string& path)

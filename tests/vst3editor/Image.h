@@ -30,10 +30,11 @@ struct Box
 
 // Number of distinct colours inside box (the whole image when box is empty).
 size_t DistinctColours(const Image& image, Box box = {});
-// Smallest box holding every pixel that differs between a and b (same size); empty when equal.
-Box DifferenceBox(const Image& a, const Image& b, Box within = {});
-// Pixels that differ inside box.
-size_t DifferingPixels(const Image& a, const Image& b, Box box);
-bool SameInside(const Image& a, const Image& b, Box box);
+// Smallest box holding every pixel where a colour channel differs by more than tolerance
+// between a and b (same size); empty when there is none.
+Box DifferenceBox(const Image& a, const Image& b, Box within = {}, int tolerance = 0);
+// Pixels inside box where a colour channel differs by more than tolerance (0..255).
+size_t DifferingPixels(const Image& a, const Image& b, Box box, int tolerance = 0);
+bool SameInside(const Image& a, const Image& b, Box box, int tolerance = 0);
 // Binary PPM; false when it cannot be written.
 bool WritePpm(const Image& image, const std::string& path);

@@ -129,6 +129,10 @@ protected:
     return last;
   }
 
+  // Two renderings of the same page may shade an anti-aliased edge a few levels apart
+  // (seen on the faceplate's screws under load); a control that moved changes far more.
+  static constexpr int kShading = 12;
+
   EditorRig mRig;
 };
 
@@ -150,7 +154,7 @@ TEST_F(VST3Editor, PageShowsTheParametersAndFollowsTheHost)
   {
     const Image now = SetFromHost(static_cast<Vst::ParamID>(id), values[id]);
     ASSERT_FALSE(now.Empty());
-    boxes[id] = DifferenceBox(previous, now);
+    boxes[id] = DifferenceBox(previous, now, {}, kShading);
     ASSERT_FALSE(boxes[id].Empty()) << "setParamNormalized(" << id << ") moved nothing";
     previous = now;
   }
@@ -167,10 +171,10 @@ TEST_F(VST3Editor, PageShowsTheParametersAndFollowsTheHost)
   ASSERT_FALSE(reopened.Empty());
   for (int id = 0; id < kParamCount; ++id)
   {
-    EXPECT_TRUE(SameInside(reopened, previous, boxes[id]))
+    EXPECT_TRUE(SameInside(reopened, previous, boxes[id], kShading))
         << "control " << id << " differs after reopening, " << Describe(boxes[id]) << ": "
-        << DifferingPixels(reopened, previous, boxes[id]) << " pixels";
-    EXPECT_FALSE(SameInside(reopened, defaults, boxes[id])) << "control " << id;
+        << DifferingPixels(reopened, previous, boxes[id], kShading) << " pixels";
+    EXPECT_FALSE(SameInside(reopened, defaults, boxes[id], kShading)) << "control " << id;
   }
 }
 
@@ -324,9 +328,23 @@ TEST_F(VST3Editor, SameViewAttachedAgain)
   ASSERT_FALSE(first.Empty());
   EXPECT_EQ(mRig.View()->removed(), kResultTrue);
   ASSERT_EQ(mRig.Attach(), kResultTrue);
-  const Image again = mRig.WaitSettled();
+  Image again = mRig.WaitSettled();
   ASSERT_FALSE(again.Empty()) << "the reattached view shows nothing";
-  EXPECT_TRUE(SameInside(first, again, {}));
+  // On a loaded machine the page may still repaint after three equal captures; a picture
+  // that differs is taken again, a few times, before it counts as different.
+  for (int retake = 0; retake < 3 && !SameInside(first, again, {}, kShading); ++retake)
+  {
+    Image later = mRig.WaitSettled();
+    if (!later.Empty()) again = std::move(later);
+  }
+  const bool same = SameInside(first, again, {}, kShading);
+  EXPECT_TRUE(same) << DifferingPixels(first, again, {}, kShading) << " pixels differ in "
+                    << Describe(DifferenceBox(first, again));
+  if (!same)
+  {
+    WritePpm(first, BRACKLE_ARTEFACT_DIR "/vst3-editor-attach-first.ppm");
+    WritePpm(again, BRACKLE_ARTEFACT_DIR "/vst3-editor-attach-again.ppm");
+  }
 }
 
 // A host that destroys its window before calling removed(): no crash, no hang, and the
