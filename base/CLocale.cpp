@@ -33,7 +33,6 @@ int FormatCLocale(char* out, size_t size, const char* format, ...)
 
 double ParseDoubleCLocale(const char* text, char** end)
 {
-  if (!text)
-    return 0.0;
+  if (!text) return 0.0;
   return strtod_l(text, end, CLocaleHandle());
 }

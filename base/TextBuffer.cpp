@@ -13,8 +13,7 @@ void TextBuffer::Set(const char* text, int maxLength)
 
 void TextBuffer::Append(const char* text, int maxLength)
 {
-  if (!text)
-    return;
+  if (!text) return;
   size_t length = std::strlen(text);
   if (maxLength >= 0 && length > static_cast<size_t>(maxLength))
     length = static_cast<size_t>(maxLength);
@@ -44,8 +43,7 @@ void TextBuffer::AppendV(int maxLength, const char* format, va_list args)
   va_copy(measure, args);
   const int needed = FormatCLocaleV(nullptr, 0, format, measure);
   va_end(measure);
-  if (needed <= 0)
-    return;
+  if (needed <= 0) return;
   std::vector<char> piece(static_cast<size_t>(needed) + 1);
   FormatCLocaleV(piece.data(), piece.size(), format, args);
   Append(piece.data(), maxLength);

@@ -23,7 +23,7 @@ public:
   // printf-style, C locale; maxLength limits the formatted piece (not the whole text).
   void SetFormatted(int maxLength, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void AppendFormatted(int maxLength, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+      __attribute__((format(printf, 3, 4)));
 
   void Clear() { mText.clear(); }
   void Reserve(size_t bytes) { mText.reserve(bytes); }

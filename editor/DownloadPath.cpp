@@ -15,14 +15,11 @@ std::string SafeDownloadFileName(const char* suggested)
 {
   std::string name = suggested ? suggested : "";
   const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos)
-    name.erase(0, slash + 1);
+  if (slash != std::string::npos) name.erase(0, slash + 1);
   std::string clean;
   for (const char c : name)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-      clean.push_back(c);
-  if (clean.empty() || clean == "." || clean == "..")
-    return {};
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) clean.push_back(c);
+  if (clean.empty() || clean == "." || clean == "..") return {};
   return clean;
 }
 
@@ -31,8 +28,7 @@ namespace
 std::string TemporaryFolder()
 {
   const char* tmp = std::getenv("TMPDIR");
-  if (tmp && tmp[0] == '/')
-    return tmp;
+  if (tmp && tmp[0] == '/') return tmp;
   return "/tmp";
 }
 
@@ -62,11 +58,9 @@ void IWebViewImpl::GetLocalDownloadPathForFile(const char* fileName, TextBuffer&
   for (int attempt = 0; attempt < 8; ++attempt)
   {
     const std::filesystem::path folder = std::filesystem::path(TemporaryFolder()) / NewUUIDText();
-    if (::mkdir(folder.c_str(), 0700) != 0)
-      continue;
+    if (::mkdir(folder.c_str(), 0700) != 0) continue;
     std::string name = SafeDownloadFileName(fileName);
-    if (name.empty())
-      name = "download";
+    if (name.empty()) name = "download";
     localPath.Set((folder / name).c_str());
     return;
   }

@@ -17,13 +17,22 @@ void* IEditorDelegate::OpenWindow(void*)
   return nullptr;
 }
 
-void IEditorDelegate::CloseWindow() { OnUIClose(); }
+void IEditorDelegate::CloseWindow()
+{
+  OnUIClose();
+}
 
 void IEditorDelegate::OnParentWindowResize(int, int) {}
 
-void IEditorDelegate::OnUIOpen() { SendAllParameterValuesFromDelegate(); }
+void IEditorDelegate::OnUIOpen()
+{
+  SendAllParameterValuesFromDelegate();
+}
 
-void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int) { OnParamChange(paramIdx); }
+void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int)
+{
+  OnParamChange(paramIdx);
+}
 
 void IEditorDelegate::OnParamChange(int) {}
 
@@ -42,13 +51,25 @@ void IEditorDelegate::OnMidiMsgUI(const IMidiMsg&) {}
 
 void IEditorDelegate::OnSysexMsgUI(const ISysEx&) {}
 
-bool IEditorDelegate::OnMessage(int, int, int, const void*) { return false; }
+bool IEditorDelegate::OnMessage(int, int, int, const void*)
+{
+  return false;
+}
 
-void IEditorDelegate::OnRestoreState() { SendAllParameterValuesFromDelegate(); }
+void IEditorDelegate::OnRestoreState()
+{
+  SendAllParameterValuesFromDelegate();
+}
 
-bool IEditorDelegate::OnKeyDown(const IKeyPress&) { return false; }
+bool IEditorDelegate::OnKeyDown(const IKeyPress&)
+{
+  return false;
+}
 
-bool IEditorDelegate::OnKeyUp(const IKeyPress&) { return false; }
+bool IEditorDelegate::OnKeyUp(const IKeyPress&)
+{
+  return false;
+}
 
 void IEditorDelegate::SendControlValueFromDelegate(int, double) {}
 
@@ -63,9 +84,15 @@ void IEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, con
   OnMessage(msgTag, -1, dataSize, data);
 }
 
-void IEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg) { OnMidiMsgUI(msg); }
+void IEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
+{
+  OnMidiMsgUI(msg);
+}
 
-void IEditorDelegate::SendSysexMsgFromDelegate(const ISysEx& msg) { OnSysexMsgUI(msg); }
+void IEditorDelegate::SendSysexMsgFromDelegate(const ISysEx& msg)
+{
+  OnSysexMsgUI(msg);
+}
 
 void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double, bool)
 {
@@ -81,7 +108,10 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
   }
 }
 
-bool IEditorDelegate::EditorResizeFromUI(int, int, bool) { return false; }
+bool IEditorDelegate::EditorResizeFromUI(int, int, bool)
+{
+  return false;
+}
 
 void IEditorDelegate::SendMidiMsgFromUI(const IMidiMsg&) {}
 
@@ -103,16 +133,21 @@ bool IEditorDelegate::ConstrainEditorResize(int& width, int& height) const
   return false;
 }
 
-bool IEditorDelegate::SerializeEditorState(IByteChunk&) const { return true; }
+bool IEditorDelegate::SerializeEditorState(IByteChunk&) const
+{
+  return true;
+}
 
-int IEditorDelegate::UnserializeEditorState(const IByteChunk&, int startPos) { return startPos; }
+int IEditorDelegate::UnserializeEditorState(const IByteChunk&, int startPos)
+{
+  return startPos;
+}
 
 void IEditorDelegate::SetScreenScale(float) {}
 
 IParam* IEditorDelegate::GetParam(int paramIdx)
 {
-  if (paramIdx < 0 || paramIdx >= NParams())
-    return nullptr;
+  if (paramIdx < 0 || paramIdx >= NParams()) return nullptr;
   return mParamList[static_cast<size_t>(paramIdx)].get();
 }
 

@@ -17,8 +17,7 @@ namespace
 bool ReadInteger(const json& message, const char* key, int64_t& out)
 {
   const auto it = message.find(key);
-  if (it == message.end())
-    return false;
+  if (it == message.end()) return false;
   if (it->is_boolean())
     out = it->get<bool>() ? 1 : 0;
   else if (it->is_number_integer())
@@ -29,8 +28,7 @@ bool ReadInteger(const json& message, const char* key, int64_t& out)
   {
     const double value = std::trunc(it->get<double>());
     // Outside int64 the conversion has no defined result: treat as unreadable.
-    if (!(value >= -9.2e18 && value <= 9.2e18))
-      return false;
+    if (!(value >= -9.2e18 && value <= 9.2e18)) return false;
     out = static_cast<int64_t>(value);
   }
   else
@@ -41,8 +39,7 @@ bool ReadInteger(const json& message, const char* key, int64_t& out)
 bool ReadInt(const json& message, const char* key, int& out)
 {
   int64_t wide = 0;
-  if (!ReadInteger(message, key, wide))
-    return false;
+  if (!ReadInteger(message, key, wide)) return false;
   out = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
   return true;
 }
@@ -50,8 +47,7 @@ bool ReadInt(const json& message, const char* key, int& out)
 bool ReadBool(const json& message, const char* key, bool& out)
 {
   const auto it = message.find(key);
-  if (it == message.end() || !it->is_boolean())
-    return false;
+  if (it == message.end() || !it->is_boolean()) return false;
   out = it->get<bool>();
   return true;
 }
@@ -59,8 +55,7 @@ bool ReadBool(const json& message, const char* key, bool& out)
 const std::string* ReadString(const json& message, const char* key)
 {
   const auto it = message.find(key);
-  if (it == message.end() || !it->is_string())
-    return nullptr;
+  if (it == message.end() || !it->is_string()) return nullptr;
   return it->get_ptr<const std::string*>();
 }
 
@@ -78,7 +73,7 @@ size_t DecodedSize(const std::string& text)
 } // namespace
 
 WebViewEditorDelegate::WebViewEditorDelegate(int nParams)
-  : IEditorDelegate(nParams), IWebView(true, false, "")
+    : IEditorDelegate(nParams), IWebView(true, false, "")
 {
 }
 
@@ -96,13 +91,11 @@ void* WebViewEditorDelegate::OpenWindow(void* parent)
   try
   {
     auto helper = CreateHelperWindow(mViewWidth, mViewHeight);
-    if (!helper)
-      return nullptr;
+    if (!helper) return nullptr;
     OpenWebView(helper->GetHandle(), 0.f, 0.f, static_cast<float>(mViewWidth),
                 static_cast<float>(mViewHeight), 1.f);
     mHelper = std::move(helper);
-    if (parent)
-      mHelper->AttachToParent(parent);
+    if (parent) mHelper->AttachToParent(parent);
     RunEditorInit();
     return mHelper->GetHandle();
   }
@@ -127,8 +120,7 @@ void WebViewEditorDelegate::CloseWindow()
 
 void WebViewEditorDelegate::ResizeWebViewAndHelper(float width, float height)
 {
-  if (mHelper)
-    mHelper->SetFrame(static_cast<int>(width), static_cast<int>(height));
+  if (mHelper) mHelper->SetFrame(static_cast<int>(width), static_cast<int>(height));
   SetWebViewBounds(0.f, 0.f, width, height, 1.f);
 }
 
@@ -150,12 +142,14 @@ void WebViewEditorDelegate::Resize(int width, int height)
   EditorResizeFromUI(width, height, true);
 }
 
-void WebViewEditorDelegate::OnWebViewReady() { RunEditorInit(); }
+void WebViewEditorDelegate::OnWebViewReady()
+{
+  RunEditorInit();
+}
 
 void WebViewEditorDelegate::RunEditorInit()
 {
-  if (mEditorInit)
-    mEditorInit();
+  if (mEditorInit) mEditorInit();
 }
 
 // A message that cannot be handled (malformed, or memory running out while it is decoded)
@@ -173,19 +167,16 @@ void WebViewEditorDelegate::OnMessageFromWebView(const char* text)
 
 void WebViewEditorDelegate::HandleMessageFromWebView(const char* text)
 {
-  if (!text)
-    return;
+  if (!text) return;
   const json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object())
-    return;
+  if (message.is_discarded() || !message.is_object()) return;
   const std::string* kind = ReadString(message, "msg");
-  if (!kind)
-    return;
+  if (!kind) return;
 
-  const auto readParamIdx = [&](int& paramIdx) {
+  const auto readParamIdx = [&](int& paramIdx)
+  {
     int64_t wide = 0;
-    if (!ReadInteger(message, "paramIdx", wide) || wide < 0 || wide >= NParams())
-      return false;
+    if (!ReadInteger(message, "paramIdx", wide) || wide < 0 || wide >= NParams()) return false;
     paramIdx = static_cast<int>(wide);
     return true;
   };
@@ -200,8 +191,7 @@ void WebViewEditorDelegate::HandleMessageFromWebView(const char* text)
   else if (*kind == "BPCFUI" || *kind == "EPCFUI")
   {
     int paramIdx = 0;
-    if (!readParamIdx(paramIdx))
-      return;
+    if (!readParamIdx(paramIdx)) return;
     if (*kind == "BPCFUI")
       BeginInformHostOfParamChangeFromUI(paramIdx);
     else
@@ -211,8 +201,7 @@ void WebViewEditorDelegate::HandleMessageFromWebView(const char* text)
   {
     int msgTag = 0;
     int ctrlTag = 0;
-    if (!ReadInt(message, "msgTag", msgTag) || !ReadInt(message, "ctrlTag", ctrlTag))
-      return;
+    if (!ReadInt(message, "msgTag", msgTag) || !ReadInt(message, "ctrlTag", ctrlTag)) return;
     if (const std::string* data = ReadString(message, "data"))
     {
       std::vector<uint8_t> bytes(DecodedSize(*data), 0);
@@ -246,7 +235,7 @@ void WebViewEditorDelegate::HandleMessageFromWebView(const char* text)
         !ReadBool(message, "isUp", isUp))
       return;
     const IKeyPress key =
-      ConvertToIKeyPress(static_cast<unsigned>(keyCode), utf8->c_str(), shift, control, alt);
+        ConvertToIKeyPress(static_cast<unsigned>(keyCode), utf8->c_str(), shift, control, alt);
     if (isUp)
       OnKeyUp(key);
     else
@@ -270,10 +259,8 @@ void WebViewEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double 
                                                            bool normalized)
 {
   const IParam* param = GetParam(paramIdx);
-  if (!param)
-    return;
-  if (!normalized)
-    value = param->ToNormalized(value);
+  if (!param) return;
+  if (!normalized) value = param->ToNormalized(value);
   TextBuffer script;
   script.SetFormatted(mMaxScriptLength, "SPVFD(%i, %f)", paramIdx, value);
   SendScript(script);
@@ -290,16 +277,14 @@ void WebViewEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, 
                                                        const void* data)
 {
   TextBuffer base64;
-  if (dataSize > 0 && data)
-    Base64Encode(static_cast<const uint8_t*>(data), dataSize, base64);
+  if (dataSize > 0 && data) Base64Encode(static_cast<const uint8_t*>(data), dataSize, base64);
   TextBuffer script;
   script.SetFormatted(mMaxScriptLength, "SCMFD(%i, %i, %i, '%s')", ctrlTag, msgTag,
                       dataSize > 0 ? dataSize : 0, base64.Get());
   SendScript(script);
 }
 
-void WebViewEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize,
-                                                         const void* data)
+void WebViewEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data)
 {
   TextBuffer base64;
   int bufferSize = 0;
@@ -365,8 +350,7 @@ void WebViewEditorDelegate::SendParameterDescriptions()
     GetParam(i)->GetJSON(description, i);
     json element = json::parse(description.Str(), nullptr, false);
     valid = !element.is_discarded();
-    if (valid)
-      params.push_back(std::move(element));
+    if (valid) params.push_back(std::move(element));
   }
   if (valid)
   {

@@ -30,8 +30,7 @@ int main(int argc, char** argv)
     if (std::filesystem::is_directory(arg))
     {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
-        if (entry.is_regular_file())
-          count += Replay(entry.path());
+        if (entry.is_regular_file()) count += Replay(entry.path());
     }
     else if (std::filesystem::exists(arg))
       count += Replay(arg);

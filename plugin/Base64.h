@@ -11,7 +11,10 @@
 void Base64Encode(const uint8_t* data, int size, TextBuffer& out);
 
 // Characters needed for size bytes.
-constexpr int Base64EncodedLength(int size) { return (size + 2) / 3 * 4; }
+constexpr int Base64EncodedLength(int size)
+{
+  return (size + 2) / 3 * 4;
+}
 
 // Decodes into dest, which is zero-filled first: stops at the end of text, at the first
 // character outside the alphabet ("=" included) or when destSize bytes are written.

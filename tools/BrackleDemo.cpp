@@ -34,8 +34,7 @@ void PrintPeak(const char* what, double peak)
 int main(int argc, char** argv)
 {
   std::string outPath = "brackle-demo.wav";
-  if (argc > 1)
-    outPath = argv[1];
+  if (argc > 1) outPath = argv[1];
 
   constexpr double kSampleRate = 48000.0;
   constexpr int kBlock = 512;

@@ -8,7 +8,10 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTempo = 112.0; // beats per minute
 
-double MidiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double MidiToHz(int note)
+{
+  return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // Deterministic noise so every run renders the same file.
 class Noise
@@ -62,11 +65,12 @@ StereoBuffer MakeDemoSignal(double sampleRate, double seconds)
     const double bassVoice = 0.22 * saw * bassEnv;
 
     const double kickTime = beatPhase * samplesPerBeat / sampleRate;
-    const double kick = 0.6 * std::sin(2.0 * kPi * (50.0 * kickTime + 60.0 * (1.0 - std::exp(-kickTime * 30.0)) / 30.0)) *
-                        std::exp(-kickTime * 9.0);
+    const double kick =
+        0.6 *
+        std::sin(2.0 * kPi * (50.0 * kickTime + 60.0 * (1.0 - std::exp(-kickTime * 30.0)) / 30.0)) *
+        std::exp(-kickTime * 9.0);
 
-    if (eighthPhase * samplesPerBeat / 2.0 < 1.0)
-      hatEnv = 1.0;
+    if (eighthPhase * samplesPerBeat / 2.0 < 1.0) hatEnv = 1.0;
     hatEnv *= std::exp(-1.0 / (0.03 * sampleRate));
     const double hat = 0.12 * noise.Next() * hatEnv;
 

@@ -18,7 +18,10 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v)
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+  out.insert(out.end(), tag, tag + 4);
+}
 } // namespace
 
 bool WriteStereoWavFloat(const std::string& path, const StereoBuffer& buffer)
@@ -52,8 +55,7 @@ bool WriteStereoWavFloat(const std::string& path, const StereoBuffer& buffer)
     }
   }
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
+  if (!file) return false;
   const bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   return std::fclose(file) == 0 && ok;
 }

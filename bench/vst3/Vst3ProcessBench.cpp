@@ -182,8 +182,8 @@ private:
   {
     const auto direct = nsPerFrame.find("Direct");
     if (direct == nsPerFrame.end() || direct->second <= 0.0) return;
-    std::printf("\nPer stereo frame (512-frame blocks), %s:\n  %-12s %8.3f ns\n", which,
-                "Direct", direct->second);
+    std::printf("\nPer stereo frame (512-frame blocks), %s:\n  %-12s %8.3f ns\n", which, "Direct",
+                direct->second);
     const std::pair<const char*, double> cases[] = {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}};
     for (const auto& [name, target] : cases)
     {

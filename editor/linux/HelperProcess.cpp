@@ -27,36 +27,35 @@ std::string& HelperPathOverride()
 
 bool IsReplacedVariable(const char* entry)
 {
-  static const char* const kNames[] = {"GDK_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=",
-                                       "NO_AT_BRIDGE=", "GTK_A11Y=", "WAYLAND_DISPLAY="};
+  static const char* const kNames[] = {"GDK_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=", "NO_AT_BRIDGE=",
+                                       "GTK_A11Y=", "WAYLAND_DISPLAY="};
   for (const char* name : kNames)
-    if (std::strncmp(entry, name, std::strlen(name)) == 0)
-      return true;
+    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
   return false;
 }
 } // namespace
 
 std::string WebViewHelperPath()
 {
-  if (!HelperPathOverride().empty())
-    return HelperPathOverride();
+  if (!HelperPathOverride().empty()) return HelperPathOverride();
   Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&WebViewHelperPath), &info) || !info.dli_fname)
-    return {};
+  if (!::dladdr(reinterpret_cast<void*>(&WebViewHelperPath), &info) || !info.dli_fname) return {};
   std::string path = info.dli_fname;
   const size_t slash = path.rfind('/');
   path = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   return path + "/brackle-webview-helper";
 }
 
-void SetWebViewHelperPath(const char* path) { HelperPathOverride() = path ? path : ""; }
+void SetWebViewHelperPath(const char* path)
+{
+  HelperPathOverride() = path ? path : "";
+}
 
 bool HelperProcess::Start(const std::string& program)
 {
   Stop(0);
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-    return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
   // dup2 onto the same number would keep close-on-exec set.
   int childEnd = fds[1];
   if (childEnd == kHelperSocketFd)
@@ -67,8 +66,7 @@ bool HelperProcess::Start(const std::string& program)
 
   std::vector<std::string> environment;
   for (char** entry = environ; entry && *entry; ++entry)
-    if (!IsReplacedVariable(*entry))
-      environment.emplace_back(*entry);
+    if (!IsReplacedVariable(*entry)) environment.emplace_back(*entry);
   environment.emplace_back("GDK_BACKEND=x11");
   environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus");
   environment.emplace_back("NO_AT_BRIDGE=1");
@@ -98,8 +96,7 @@ bool HelperProcess::Start(const std::string& program)
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int result =
-    ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+  const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(childEnd);
@@ -116,12 +113,10 @@ bool HelperProcess::Start(const std::string& program)
 
 bool HelperProcess::HasExited()
 {
-  if (mPid <= 0)
-    return true;
+  if (mPid <= 0) return true;
   int status = 0;
   const pid_t result = ::waitpid(mPid, &status, WNOHANG);
-  if (result == 0)
-    return false;
+  if (result == 0) return false;
   mPid = -1;
   return true;
 }
@@ -133,8 +128,7 @@ void HelperProcess::Stop(int graceMs)
     ::close(mSocket);
     mSocket = -1;
   }
-  if (mPid <= 0)
-    return;
+  if (mPid <= 0) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (!HasExited() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -15,20 +15,16 @@ bool IsUnreserved(unsigned char c)
 
 int HexValue(char c)
 {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
 std::string RealPath(const std::string& path)
 {
   char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved))
-    return {};
+  if (!::realpath(path.c_str(), resolved)) return {};
   return resolved;
 }
 
@@ -38,11 +34,9 @@ bool HasDotSegment(const std::string& path)
   while (start <= path.size())
   {
     size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
+    if (end == std::string::npos) end = path.size();
     const std::string segment = path.substr(start, end - start);
-    if (segment == "." || segment == "..")
-      return true;
+    if (segment == "." || segment == "..") return true;
     start = end + 1;
   }
   return false;
@@ -85,12 +79,10 @@ bool PercentDecode(const std::string& text, std::string& decoded)
       decoded.push_back(text[i]);
       continue;
     }
-    if (i + 2 >= text.size())
-      return false;
+    if (i + 2 >= text.size()) return false;
     const int high = HexValue(text[i + 1]);
     const int low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0))
-      return false;
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return false;
     decoded.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
@@ -111,23 +103,21 @@ std::string ResolveSchemeRequest(const std::string& scheme, const std::string& w
                                  const std::string& url)
 {
   const std::string prefix = scheme + ":";
-  if (scheme.empty() || url.compare(0, prefix.size(), prefix) != 0)
-    return {};
+  if (scheme.empty() || url.compare(0, prefix.size(), prefix) != 0) return {};
   std::string rest = url.substr(prefix.size());
   const size_t cut = rest.find_first_of("?#");
-  if (cut != std::string::npos)
-    rest.erase(cut);
+  if (cut != std::string::npos) rest.erase(cut);
   // An empty authority ("scheme:///path") names the same path.
-  if (rest.compare(0, 3, "///") == 0)
-    rest.erase(0, 2);
+  if (rest.compare(0, 3, "///") == 0) rest.erase(0, 2);
   std::string path;
   if (!PercentDecode(rest, path) || path.empty() || path[0] != '/' || HasDotSegment(path))
     return {};
-  if (!IsBelow(path, webRoot))
-    return {};
+  if (!IsBelow(path, webRoot)) return {};
   const std::string realRoot = RealPath(webRoot);
   const std::string realFile = RealPath(path);
-  struct stat info{};
+  struct stat info
+  {
+  };
   if (!IsBelow(realFile, realRoot) || ::stat(realFile.c_str(), &info) != 0 ||
       !S_ISREG(info.st_mode))
     return {};
@@ -145,12 +135,11 @@ const char* SchemeContentType(const std::string& path)
     const char* extension;
     const char* type;
   };
-  static const Entry kTypes[] = {{"html", "text/html"},  {"css", "text/css"},
+  static const Entry kTypes[] = {{"html", "text/html"},     {"css", "text/css"},
                                  {"js", "text/javascript"}, {"jpg", "image/jpeg"},
-                                 {"jpeg", "image/jpeg"}, {"svg", "image/svg+xml"},
+                                 {"jpeg", "image/jpeg"},    {"svg", "image/svg+xml"},
                                  {"json", "text/json"}};
   for (const Entry& entry : kTypes)
-    if (extension == entry.extension)
-      return entry.type;
+    if (extension == entry.extension) return entry.type;
   return "text/plain";
 }

@@ -15,8 +15,7 @@ std::function<void(const char*)>& Watcher()
 void LogScriptError(const char* text)
 {
   ::syslog(LOG_USER | LOG_ERR, "Error %s", text ? text : "");
-  if (Watcher())
-    Watcher()(text ? text : "");
+  if (Watcher()) Watcher()(text ? text : "");
 }
 
 void SetScriptErrorWatcher(std::function<void(const char*)> watcher)

@@ -18,11 +18,9 @@ constexpr size_t kMaxOutgoingBytes = 16u << 20;
 
 std::string AbsolutePath(const std::string& path)
 {
-  if (path.empty() || path[0] == '/')
-    return path;
+  if (path.empty() || path[0] == '/') return path;
   char folder[4096];
-  if (!::getcwd(folder, sizeof folder))
-    return path;
+  if (!::getcwd(folder, sizeof folder)) return path;
   return std::string(folder) + "/" + path;
 }
 
@@ -52,12 +50,10 @@ std::string SocketWebViewImpl::Scheme() const
 
 bool SocketWebViewImpl::EnsureHelper()
 {
-  if (mProcess.IsRunning() && !mProcess.HasExited())
-    return true;
+  if (mProcess.IsRunning() && !mProcess.HasExited()) return true;
   EndHelper(0);
   const std::string program = WebViewHelperPath();
-  if (program.empty() || !mProcess.Start(program))
-    return false;
+  if (program.empty() || !mProcess.Start(program)) return false;
   mIncoming = FrameAssembler();
   mOutgoing.clear();
   mAwaitingPong = false;
@@ -68,8 +64,7 @@ bool SocketWebViewImpl::EnsureHelper()
 void SocketWebViewImpl::AttachToLoop(IRunLoop* loop)
 {
   DetachFromLoop();
-  if (!loop || !mProcess.IsRunning())
-    return;
+  if (!loop || !mProcess.IsRunning()) return;
   mLoop = loop;
   mLoop->RegisterEventHandler(this, mProcess.Socket());
   mLoop->RegisterTimer(this, kPingIntervalMs);
@@ -77,8 +72,7 @@ void SocketWebViewImpl::AttachToLoop(IRunLoop* loop)
 
 void SocketWebViewImpl::DetachFromLoop()
 {
-  if (!mLoop)
-    return;
+  if (!mLoop) return;
   mLoop->UnregisterEventHandler(this);
   mLoop->UnregisterTimer(this);
   mLoop = nullptr;
@@ -86,15 +80,13 @@ void SocketWebViewImpl::DetachFromLoop()
 
 void SocketWebViewImpl::OnRunLoopChanged(IRunLoop* loop)
 {
-  if (mProcess.IsRunning())
-    AttachToLoop(loop);
+  if (mProcess.IsRunning()) AttachToLoop(loop);
 }
 
 void SocketWebViewImpl::EndHelper(int graceMs)
 {
   DetachFromLoop();
-  if (mProcess.IsRunning())
-    ++mGeneration;
+  if (mProcess.IsRunning()) ++mGeneration;
   mProcess.Stop(graceMs);
   mIncoming = FrameAssembler();
   mOutgoing.clear();
@@ -112,20 +104,19 @@ void SocketWebViewImpl::HelperFailed()
 
 void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, float h, float)
 {
-  if (mOpen)
-    CloseWebView();
+  if (mOpen) CloseWebView();
   if (EnsureHelper())
   {
     WireWriter open(WireOp::kOpen);
     open.U32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)))
-      .F32(x)
-      .F32(y)
-      .F32(w)
-      .F32(h)
-      .Bool(mOwner.IsOpaque())
-      .Bool(mOwner.HasDevTools())
-      .Str(Scheme())
-      .U32(static_cast<uint32_t>(std::size(kEditorUserScripts)));
+        .F32(x)
+        .F32(y)
+        .F32(w)
+        .F32(h)
+        .Bool(mOwner.IsOpaque())
+        .Bool(mOwner.HasDevTools())
+        .Str(Scheme())
+        .U32(static_cast<uint32_t>(std::size(kEditorUserScripts)));
     for (const UserScript& script : kEditorUserScripts)
       open.Bool(script.atDocumentStart).Str(script.source);
     Send(open);
@@ -138,8 +129,7 @@ void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, fl
 
 void SocketWebViewImpl::CloseWebView()
 {
-  if (!mOpen)
-    return;
+  if (!mOpen) return;
   WireWriter close(WireOp::kClose);
   Send(close);
   WaitForClosed();
@@ -154,19 +144,16 @@ void SocketWebViewImpl::WaitForClosed()
   mClosedAcknowledged = false;
   const uint32_t generation = mGeneration;
   const auto deadline =
-    std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseTimeoutMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseTimeoutMs);
   while (mProcess.IsRunning() && generation == mGeneration && !mClosedAcknowledged)
   {
     Flush();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      break;
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
     pollfd entry{mProcess.Socket(), POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-      continue;
-    if (!ReadAvailable())
-      break;
+    if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (!ReadAvailable()) break;
     std::vector<uint8_t> body;
     while (!mClosedAcknowledged && mIncoming.Next(body))
     {
@@ -178,8 +165,7 @@ void SocketWebViewImpl::WaitForClosed()
 
 void SocketWebViewImpl::HideWebView(bool hide)
 {
-  if (!mOpen)
-    return;
+  if (!mOpen) return;
   WireWriter writer(WireOp::kHide);
   writer.Bool(hide);
   Send(writer);
@@ -187,8 +173,7 @@ void SocketWebViewImpl::HideWebView(bool hide)
 
 void SocketWebViewImpl::StartLoad(WireWriter& writer)
 {
-  if (!mOpen)
-    return;
+  if (!mOpen) return;
   if (writer.Refused())
   {
     LogDropped("the page");
@@ -231,8 +216,7 @@ void SocketWebViewImpl::ReloadPageContent()
 
 void SocketWebViewImpl::EvaluateJavaScript(const char* script, WebViewCompletion completion)
 {
-  if (!mOpen || mLoading || !script)
-    return;
+  if (!mOpen || mLoading || !script) return;
   const uint32_t id = mNextScriptId++;
   const bool wantsResult = static_cast<bool>(completion);
   WireWriter writer(WireOp::kEvaluate);
@@ -241,19 +225,16 @@ void SocketWebViewImpl::EvaluateJavaScript(const char* script, WebViewCompletion
   {
     // Answered as a script without a result, so no completion waits for ever.
     LogDropped("a script");
-    if (wantsResult)
-      completion(nullptr);
+    if (wantsResult) completion(nullptr);
     return;
   }
-  if (wantsResult)
-    mCompletions.emplace(id, std::move(completion));
+  if (wantsResult) mCompletions.emplace(id, std::move(completion));
   Send(writer);
 }
 
 void SocketWebViewImpl::EnableInteraction(bool enable)
 {
-  if (!mOpen)
-    return;
+  if (!mOpen) return;
   WireWriter writer(WireOp::kEnableInteraction);
   writer.Bool(enable);
   Send(writer);
@@ -264,14 +245,16 @@ void SocketWebViewImpl::EnableScroll(bool) {}
 
 void SocketWebViewImpl::SetWebViewBounds(float x, float y, float w, float h, float scale)
 {
-  if (!mOpen)
-    return;
+  if (!mOpen) return;
   WireWriter writer(WireOp::kSetBounds);
   writer.F32(x).F32(y).F32(w).F32(h).F32(scale);
   Send(writer);
 }
 
-void SocketWebViewImpl::GetWebRoot(TextBuffer& path) const { path.Set(mRootFolder.c_str()); }
+void SocketWebViewImpl::GetWebRoot(TextBuffer& path) const
+{
+  path.Set(mRootFolder.c_str());
+}
 
 bool SocketWebViewImpl::Send(WireWriter& writer)
 {
@@ -280,8 +263,7 @@ bool SocketWebViewImpl::Send(WireWriter& writer)
     LogDropped("a command");
     return false;
   }
-  if (!mProcess.IsRunning())
-    return false;
+  if (!mProcess.IsRunning()) return false;
   const std::vector<uint8_t>& frame = writer.Frame();
   if (mOutgoing.size() + frame.size() > kMaxOutgoingBytes)
   {
@@ -328,10 +310,8 @@ bool SocketWebViewImpl::ReadAvailable()
       mIncoming.Append(buffer, static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     HelperFailed();
     return false;
   }
@@ -371,8 +351,7 @@ void SocketWebViewImpl::OnTimer()
 
 void SocketWebViewImpl::ServiceSocket()
 {
-  if (!mProcess.IsRunning() || !ReadAvailable())
-    return;
+  if (!mProcess.IsRunning() || !ReadAvailable()) return;
   DispatchPending();
   Flush();
 }
@@ -386,14 +365,12 @@ void SocketWebViewImpl::DispatchPending()
     WireReader reader(body.data(), body.size());
     Dispatch(reader);
   }
-  if (generation == mGeneration && mIncoming.IsBroken())
-    HelperFailed();
+  if (generation == mGeneration && mIncoming.IsBroken()) HelperFailed();
 }
 
 void SocketWebViewImpl::ServiceTimer()
 {
-  if (!mProcess.IsRunning())
-    return;
+  if (!mProcess.IsRunning()) return;
   if (mProcess.HasExited())
   {
     HelperFailed();
@@ -403,8 +380,7 @@ void SocketWebViewImpl::ServiceTimer()
   const auto now = std::chrono::steady_clock::now();
   if (mAwaitingPong)
   {
-    if (now - mPingSentAt > std::chrono::milliseconds(kHangTimeoutMs))
-      HelperFailed();
+    if (now - mPingSentAt > std::chrono::milliseconds(kHangTimeoutMs)) HelperFailed();
     return;
   }
   mAwaitingPong = true;
@@ -437,98 +413,92 @@ void SocketWebViewImpl::Dispatch(WireReader& reader)
   bool flag = false;
   switch (reader.Op())
   {
-    case WireOp::kLoadFinished:
-      if (reader.AtEnd())
-      {
-        mLoading = false;
-        mOwner.OnWebContentLoaded();
-      }
-      break;
-    case WireOp::kLoadFailed:
-      // No page to tell about, but no load either: scripts are no longer held back.
-      if (reader.AtEnd())
-        mLoading = false;
-      break;
-    case WireOp::kMessage:
-      if (reader.Str(text) && reader.AtEnd())
-        mOwner.OnMessageFromWebView(text.c_str());
-      break;
-    case WireOp::kScriptResult:
-      if (reader.U32(id) && reader.Bool(flag) && reader.Str(text) && reader.AtEnd())
-      {
-        const auto it = mCompletions.find(id);
-        if (it == mCompletions.end())
-          break;
-        WebViewCompletion completion = std::move(it->second);
-        mCompletions.erase(it);
-        completion(flag ? text.c_str() : nullptr);
-      }
-      break;
-    case WireOp::kScriptError:
-      if (reader.U32(id) && reader.Str(text) && reader.AtEnd())
-      {
-        mCompletions.erase(id);
-        LogScriptError(text.c_str());
-      }
-      break;
-    case WireOp::kAskNavigation:
-      if (reader.U32(id) && reader.Str(text) && reader.AtEnd())
-      {
-        const bool allow = mOwner.OnCanNavigateToURL(text.c_str());
-        WireWriter reply(WireOp::kPolicyReply);
-        reply.U32(id).U32(static_cast<uint32_t>(allow ? WirePolicy::kAllow : WirePolicy::kCancel));
-        Send(reply);
-      }
-      break;
-    case WireOp::kAskResponse:
-      if (reader.U32(id) && reader.Str(text) && reader.Str(other) && reader.AtEnd())
-      {
-        WirePolicy policy = WirePolicy::kCancel;
-        if (mOwner.OnCanNavigateToURL(text.c_str()))
-          policy = mOwner.OnCanDownloadMIMEType(other.c_str()) ? WirePolicy::kDownload
-                                                               : WirePolicy::kAllow;
-        WireWriter reply(WireOp::kPolicyReply);
-        reply.U32(id).U32(static_cast<uint32_t>(policy));
-        Send(reply);
-      }
-      break;
-    case WireOp::kAskDestination:
-      if (reader.U32(id) && reader.Str(text) && reader.AtEnd())
-        HandleDownloadDestination(id, text);
-      break;
-    case WireOp::kDownloadProgress:
+  case WireOp::kLoadFinished:
+    if (reader.AtEnd())
     {
-      uint64_t bytes = 0;
-      if (reader.U64(bytes) && reader.AtEnd())
-        mOwner.OnReceivedData(static_cast<size_t>(bytes), 0);
-      break;
+      mLoading = false;
+      mOwner.OnWebContentLoaded();
     }
-    case WireOp::kDownloadFinished:
-      if (reader.AtEnd())
-      {
-        const std::string path = std::move(mDownloadDestination);
-        mDownloadDestination.clear();
-        mOwner.OnDownloadedFile(path.c_str());
-      }
-      break;
-    case WireOp::kDownloadFailed:
-      if (reader.AtEnd())
-      {
-        const std::string url =
+    break;
+  case WireOp::kLoadFailed:
+    // No page to tell about, but no load either: scripts are no longer held back.
+    if (reader.AtEnd()) mLoading = false;
+    break;
+  case WireOp::kMessage:
+    if (reader.Str(text) && reader.AtEnd()) mOwner.OnMessageFromWebView(text.c_str());
+    break;
+  case WireOp::kScriptResult:
+    if (reader.U32(id) && reader.Bool(flag) && reader.Str(text) && reader.AtEnd())
+    {
+      const auto it = mCompletions.find(id);
+      if (it == mCompletions.end()) break;
+      WebViewCompletion completion = std::move(it->second);
+      mCompletions.erase(it);
+      completion(flag ? text.c_str() : nullptr);
+    }
+    break;
+  case WireOp::kScriptError:
+    if (reader.U32(id) && reader.Str(text) && reader.AtEnd())
+    {
+      mCompletions.erase(id);
+      LogScriptError(text.c_str());
+    }
+    break;
+  case WireOp::kAskNavigation:
+    if (reader.U32(id) && reader.Str(text) && reader.AtEnd())
+    {
+      const bool allow = mOwner.OnCanNavigateToURL(text.c_str());
+      WireWriter reply(WireOp::kPolicyReply);
+      reply.U32(id).U32(static_cast<uint32_t>(allow ? WirePolicy::kAllow : WirePolicy::kCancel));
+      Send(reply);
+    }
+    break;
+  case WireOp::kAskResponse:
+    if (reader.U32(id) && reader.Str(text) && reader.Str(other) && reader.AtEnd())
+    {
+      WirePolicy policy = WirePolicy::kCancel;
+      if (mOwner.OnCanNavigateToURL(text.c_str()))
+        policy = mOwner.OnCanDownloadMIMEType(other.c_str()) ? WirePolicy::kDownload
+                                                             : WirePolicy::kAllow;
+      WireWriter reply(WireOp::kPolicyReply);
+      reply.U32(id).U32(static_cast<uint32_t>(policy));
+      Send(reply);
+    }
+    break;
+  case WireOp::kAskDestination:
+    if (reader.U32(id) && reader.Str(text) && reader.AtEnd()) HandleDownloadDestination(id, text);
+    break;
+  case WireOp::kDownloadProgress:
+  {
+    uint64_t bytes = 0;
+    if (reader.U64(bytes) && reader.AtEnd()) mOwner.OnReceivedData(static_cast<size_t>(bytes), 0);
+    break;
+  }
+  case WireOp::kDownloadFinished:
+    if (reader.AtEnd())
+    {
+      const std::string path = std::move(mDownloadDestination);
+      mDownloadDestination.clear();
+      mOwner.OnDownloadedFile(path.c_str());
+    }
+    break;
+  case WireOp::kDownloadFailed:
+    if (reader.AtEnd())
+    {
+      const std::string url =
           mDownloadDestination.empty() ? std::string() : FileURLForPath(mDownloadDestination);
-        mDownloadDestination.clear();
-        mOwner.OnFailedToDownloadFile(url.c_str());
-      }
-      break;
-    case WireOp::kPong:
-      if (reader.U32(id) && reader.AtEnd() && id == mPingSequence)
-        mAwaitingPong = false;
-      break;
-    case WireOp::kClosed:
-      mClosedAcknowledged = true;
-      break;
-    default:
-      break;
+      mDownloadDestination.clear();
+      mOwner.OnFailedToDownloadFile(url.c_str());
+    }
+    break;
+  case WireOp::kPong:
+    if (reader.U32(id) && reader.AtEnd() && id == mPingSequence) mAwaitingPong = false;
+    break;
+  case WireOp::kClosed:
+    mClosedAcknowledged = true;
+    break;
+  default:
+    break;
   }
 }
 

@@ -7,15 +7,13 @@
 
 namespace
 {
-template <typename T>
-void PutLittleEndian(std::vector<uint8_t>& out, T value)
+template <typename T> void PutLittleEndian(std::vector<uint8_t>& out, T value)
 {
   for (size_t i = 0; i < sizeof(T); ++i)
     out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
 }
 
-template <typename T>
-T GetLittleEndian(const uint8_t* bytes)
+template <typename T> T GetLittleEndian(const uint8_t* bytes)
 {
   uint64_t value = 0;
   for (size_t i = 0; i < sizeof(T); ++i)
@@ -86,8 +84,7 @@ WireWriter& WireWriter::Text(std::string_view text)
 
 void WireWriter::Append(const void* bytes, size_t size)
 {
-  if (mRefused || !size)
-    return;
+  if (mRefused || !size) return;
   if (size > FrameAssembler::kMaxFrameSize - (mBytes.size() - 4))
   {
     Refuse();
@@ -105,8 +102,7 @@ void WireWriter::Refuse()
 
 const std::vector<uint8_t>& WireWriter::Frame()
 {
-  if (mRefused)
-    return mBytes;
+  if (mRefused) return mBytes;
   const auto length = static_cast<uint32_t>(mBytes.size() - 4);
   for (size_t i = 0; i < 4; ++i)
     mBytes[i] = static_cast<uint8_t>(length >> (8 * i));
@@ -116,16 +112,13 @@ const std::vector<uint8_t>& WireWriter::Frame()
 WireReader::WireReader(const uint8_t* body, size_t size) : mBody(body), mSize(size)
 {
   uint8_t op[2];
-  if (Take(op, 2))
-    mOp = static_cast<WireOp>(GetLittleEndian<uint16_t>(op));
+  if (Take(op, 2)) mOp = static_cast<WireOp>(GetLittleEndian<uint16_t>(op));
 }
 
 bool WireReader::Take(void* out, size_t size)
 {
-  if (!mOk || mSize - mPos < size)
-    return mOk = false;
-  if (size)
-    std::memcpy(out, mBody + mPos, size);
+  if (!mOk || mSize - mPos < size) return mOk = false;
+  if (size) std::memcpy(out, mBody + mPos, size);
   mPos += size;
   return true;
 }
@@ -133,8 +126,7 @@ bool WireReader::Take(void* out, size_t size)
 bool WireReader::U32(uint32_t& value)
 {
   uint8_t bytes[4];
-  if (!Take(bytes, 4))
-    return false;
+  if (!Take(bytes, 4)) return false;
   value = GetLittleEndian<uint32_t>(bytes);
   return true;
 }
@@ -142,8 +134,7 @@ bool WireReader::U32(uint32_t& value)
 bool WireReader::U64(uint64_t& value)
 {
   uint8_t bytes[8];
-  if (!Take(bytes, 8))
-    return false;
+  if (!Take(bytes, 8)) return false;
   value = GetLittleEndian<uint64_t>(bytes);
   return true;
 }
@@ -151,8 +142,7 @@ bool WireReader::U64(uint64_t& value)
 bool WireReader::F32(float& value)
 {
   uint32_t bits = 0;
-  if (!U32(bits))
-    return false;
+  if (!U32(bits)) return false;
   std::memcpy(&value, &bits, sizeof value);
   return true;
 }
@@ -160,10 +150,8 @@ bool WireReader::F32(float& value)
 bool WireReader::Bool(bool& value)
 {
   uint8_t byte = 0;
-  if (!Take(&byte, 1))
-    return false;
-  if (byte > 1)
-    return mOk = false;
+  if (!Take(&byte, 1)) return false;
+  if (byte > 1) return mOk = false;
   value = byte == 1;
   return true;
 }
@@ -171,8 +159,7 @@ bool WireReader::Bool(bool& value)
 bool WireReader::Str(std::string& value)
 {
   uint32_t size = 0;
-  if (!U32(size) || mSize - mPos < size)
-    return mOk = false;
+  if (!U32(size) || mSize - mPos < size) return mOk = false;
   value.assign(reinterpret_cast<const char*>(mBody + mPos), size);
   mPos += size;
   return true;
@@ -180,8 +167,7 @@ bool WireReader::Str(std::string& value)
 
 void FrameAssembler::Append(const uint8_t* bytes, size_t size)
 {
-  if (mBroken || !size)
-    return;
+  if (mBroken || !size) return;
   // Drop consumed bytes before growing, so the buffer stays near one frame long.
   if (mStart > 0 && mStart == mPending.size())
   {
@@ -198,16 +184,14 @@ void FrameAssembler::Append(const uint8_t* bytes, size_t size)
 
 bool FrameAssembler::Next(std::vector<uint8_t>& body)
 {
-  if (mBroken || mPending.size() - mStart < 4)
-    return false;
+  if (mBroken || mPending.size() - mStart < 4) return false;
   const uint32_t length = GetLittleEndian<uint32_t>(mPending.data() + mStart);
   if (length < 2 || length > kMaxFrameSize)
   {
     mBroken = true;
     return false;
   }
-  if (mPending.size() - mStart - 4 < length)
-    return false;
+  if (mPending.size() - mStart - 4 < length) return false;
   const auto begin = mPending.begin() + static_cast<std::ptrdiff_t>(mStart + 4);
   body.assign(begin, begin + length);
   mStart += 4 + length;

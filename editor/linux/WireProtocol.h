@@ -27,20 +27,20 @@ enum class WireOp : uint16_t
   kPolicyReply,       // u32 id, u32 WirePolicy
   kDestinationReply,  // u32 id, str file URI; empty: cancel the download
   kPing,              // u32 sequence
-  // helper -> plug-in
-  kClosed = 100,      // -
-  kLoadFinished,      // -
-  kMessage,           // str json
-  kScriptResult,      // u32 id, bool hasText, str text
-  kScriptError,       // u32 id, str text
-  kAskNavigation,     // u32 id, str url
-  kAskResponse,       // u32 id, str url, str mimeType
-  kAskDestination,    // u32 id, str suggestedFileName
-  kDownloadProgress,  // u64 bytes received in this step
-  kDownloadFinished,  // -
-  kDownloadFailed,    // -
-  kPong,              // u32 sequence
-  kLoadFailed,        // -: a load ended, or a navigation was refused, without a page
+         // helper -> plug-in
+  kClosed = 100,     // -
+  kLoadFinished,     // -
+  kMessage,          // str json
+  kScriptResult,     // u32 id, bool hasText, str text
+  kScriptError,      // u32 id, str text
+  kAskNavigation,    // u32 id, str url
+  kAskResponse,      // u32 id, str url, str mimeType
+  kAskDestination,   // u32 id, str suggestedFileName
+  kDownloadProgress, // u64 bytes received in this step
+  kDownloadFinished, // -
+  kDownloadFailed,   // -
+  kPong,             // u32 sequence
+  kLoadFailed,       // -: a load ended, or a navigation was refused, without a page
 };
 
 enum class WirePolicy : uint32_t

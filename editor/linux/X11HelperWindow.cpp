@@ -5,7 +5,7 @@
 #include <xcb/xcb.h>
 
 X11HelperWindow::X11HelperWindow(xcb_connection_t* connection, uint32_t window)
-  : mConnection(connection), mWindow(window)
+    : mConnection(connection), mWindow(window)
 {
 }
 
@@ -48,8 +48,7 @@ void* X11HelperWindow::GetHandle() const
 void X11HelperWindow::AttachToParent(void* parent)
 {
   const auto parentWindow = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent));
-  if (!parentWindow)
-    return;
+  if (!parentWindow) return;
   xcb_reparent_window(mConnection, mWindow, parentWindow, 0, 0);
   xcb_map_window(mConnection, mWindow);
   FlushAndDiscardErrors();
@@ -61,7 +60,7 @@ void X11HelperWindow::SetFrame(int width, int height)
                              static_cast<uint32_t>(height > 1 ? height : 1)};
   xcb_configure_window(mConnection, mWindow,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                         XCB_CONFIG_WINDOW_HEIGHT,
+                           XCB_CONFIG_WINDOW_HEIGHT,
                        values);
   FlushAndDiscardErrors();
 }

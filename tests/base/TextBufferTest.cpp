@@ -19,8 +19,7 @@ TEST(TextBuffer, NumbersIgnoreACommaDecimalLocale)
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
   {
     const char* require = std::getenv("BRACKLE_REQUIRE_LOCALE");
-    if (require && std::string(require) == "1")
-      FAIL() << "de_DE.UTF-8 locale is not installed";
+    if (require && std::string(require) == "1") FAIL() << "de_DE.UTF-8 locale is not installed";
     GTEST_SKIP() << "de_DE.UTF-8 locale is not installed";
   }
   char native[32];

@@ -65,8 +65,7 @@ size_t DifferingPixels(const Image& a, const Image& b, Box box, int tolerance)
 
 bool SameInside(const Image& a, const Image& b, Box box, int tolerance)
 {
-  return a.width == b.width && a.height == b.height &&
-         DifferingPixels(a, b, box, tolerance) == 0;
+  return a.width == b.width && a.height == b.height && DifferingPixels(a, b, box, tolerance) == 0;
 }
 
 bool WritePpm(const Image& image, const std::string& path)

@@ -93,8 +93,7 @@ protected:
       const Image b = SetFromHost(id, before < 0.5 ? 1.0 : 0.0);
       SetFromHost(id, before);
       box = DifferenceBox(a, b);
-      if (!box.Empty() && box.top > kEditorHeight / 2)
-        break;
+      if (!box.Empty() && box.top > kEditorHeight / 2) break;
     }
     return box;
   }

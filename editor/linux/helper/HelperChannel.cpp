@@ -28,10 +28,8 @@ void HelperChannel::ReadAndDispatch()
       mIncoming.Append(buffer, static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     // The plug-in closed its end: the editor or the instance is gone.
     ::_exit(0);
   }
@@ -41,8 +39,7 @@ void HelperChannel::ReadAndDispatch()
     WireReader reader(body.data(), body.size());
     mHandler(reader);
   }
-  if (mIncoming.IsBroken())
-    ::_exit(2);
+  if (mIncoming.IsBroken()) ::_exit(2);
 }
 
 void HelperChannel::Send(WireWriter& writer)

@@ -17,8 +17,7 @@ long ArgumentValue(int argc, char** argv, const char* name)
 {
   const size_t length = std::strlen(name);
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], name, length) == 0)
-      return std::strtol(argv[i] + length, nullptr, 10);
+    if (std::strncmp(argv[i], name, length) == 0) return std::strtol(argv[i] + length, nullptr, 10);
   return -1;
 }
 
@@ -26,8 +25,7 @@ void CloseInheritedDescriptors(int keep)
 {
   const int limit = static_cast<int>(::sysconf(_SC_OPEN_MAX));
   for (int fd = 3; fd < (limit > 0 ? limit : 1024); ++fd)
-    if (fd != keep)
-      ::close(fd);
+    if (fd != keep) ::close(fd);
 }
 } // namespace
 
@@ -35,19 +33,16 @@ int main(int argc, char** argv)
 {
   const long socketFd = ArgumentValue(argc, argv, "--socket-fd=");
   const long parentPid = ArgumentValue(argc, argv, "--parent-pid=");
-  if (socketFd < 0 || parentPid <= 0)
-    return 64;
+  if (socketFd < 0 || parentPid <= 0) return 64;
   // Die with the plug-in's process; it may already have gone before this line ran.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != static_cast<pid_t>(parentPid))
-    return 0;
+  if (::getppid() != static_cast<pid_t>(parentPid)) return 0;
   const int fd = static_cast<int>(socketFd);
   CloseInheritedDescriptors(fd);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
   gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(&argc, &argv))
-    return 69;
+  if (!gtk_init_check(&argc, &argv)) return 69;
 
   HelperWebView* view = nullptr;
   HelperChannel channel(fd, [&view](WireReader& reader) { view->Handle(reader); });

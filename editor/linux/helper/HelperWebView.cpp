@@ -23,35 +23,33 @@ struct ScriptCall
 };
 
 constexpr WebKitContextMenuAction kRemovedMenuActions[] = {
-  WEBKIT_CONTEXT_MENU_ACTION_COPY,
-  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
-  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD,
-  WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
-  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
-  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
-  WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
-  WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
-  WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
-  WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
-  WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
-  WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-  WEBKIT_CONTEXT_MENU_ACTION_PASTE,
-  WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS,
-  WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN,
+    WEBKIT_CONTEXT_MENU_ACTION_COPY,
+    WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
+    WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD,
+    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
+    WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+    WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS,
+    WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN,
 };
 
 std::string ScriptValueText(JSCValue* value, bool& hasText)
 {
   hasText = false;
-  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
-    return {};
+  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
   gchar* text = nullptr;
   if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value))
     text = jsc_value_to_string(value);
   else
     text = jsc_value_to_json(value, 0);
-  if (!text)
-    return {};
+  if (!text) return {};
   hasText = true;
   std::string result = text;
   g_free(text);
@@ -63,7 +61,7 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data)
   auto* call = static_cast<ScriptCall*>(data);
   GError* error = nullptr;
   JSCValue* value =
-    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (error)
   {
     call->view->OnScriptDone(call->id, call->generation, call->wantsResult, true, error->message);
@@ -76,8 +74,7 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data)
     call->view->OnScriptDone(call->id, call->generation, call->wantsResult, false,
                              hasText ? text.c_str() : nullptr);
   }
-  if (value)
-    g_object_unref(value);
+  if (value) g_object_unref(value);
   delete call;
 }
 
@@ -86,11 +83,9 @@ void OnScriptMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* re
 {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   // Only objects and arrays become message texts.
-  if (!value || !jsc_value_is_object(value) || jsc_value_is_function(value))
-    return;
+  if (!value || !jsc_value_is_object(value) || jsc_value_is_function(value)) return;
   gchar* json = jsc_value_to_json(value, 2);
-  if (!json)
-    return;
+  if (!json) return;
   static_cast<HelperWebView*>(self)->OnScriptMessage(json);
   g_free(json);
 }
@@ -146,8 +141,7 @@ gboolean OnFileChooserSignal(WebKitWebView*, WebKitFileChooserRequest* request, 
   return TRUE;
 }
 
-void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                  gpointer self)
+void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
 {
   static_cast<HelperWebView*>(self)->OnWebProcessTerminated();
 }
@@ -206,7 +200,10 @@ void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void OnOpenerExited(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+void OnOpenerExited(GPid pid, gint, gpointer)
+{
+  g_spawn_close_pid(pid);
+}
 
 gboolean OnPlugConfigureSignal(GtkWidget*, GdkEventConfigure* event, gpointer self)
 {
@@ -234,7 +231,10 @@ HelperWebView::HelperWebView(HelperChannel& channel) : mChannel(channel)
                    G_CALLBACK(OnDownloadStartedSignal), this);
 }
 
-HelperWebView::~HelperWebView() { Close(); }
+HelperWebView::~HelperWebView()
+{
+  Close();
+}
 
 void HelperWebView::Handle(WireReader& reader)
 {
@@ -243,135 +243,129 @@ void HelperWebView::Handle(WireReader& reader)
   std::string text, other;
   switch (reader.Op())
   {
-    case WireOp::kOpen:
-      Open(reader);
-      break;
-    case WireOp::kClose:
+  case WireOp::kOpen:
+    Open(reader);
+    break;
+  case WireOp::kClose:
+  {
+    Close();
+    WireWriter closed(WireOp::kClosed);
+    mChannel.Send(closed);
+    break;
+  }
+  case WireOp::kHide:
+    if (reader.Bool(flag) && mPlug)
     {
-      Close();
-      WireWriter closed(WireOp::kClosed);
-      mChannel.Send(closed);
-      break;
+      mHidden = flag;
+      if (GdkWindow* window = gtk_widget_get_window(mPlug))
+        flag ? gdk_window_hide(window) : gdk_window_show(window);
     }
-    case WireOp::kHide:
-      if (reader.Bool(flag) && mPlug)
+    break;
+  case WireOp::kLoadHTML:
+    if (reader.Str(text) && mView) webkit_web_view_load_html(mView, text.c_str(), nullptr);
+    break;
+  case WireOp::kLoadURL:
+    if (reader.Str(text) && mView) webkit_web_view_load_uri(mView, text.c_str());
+    break;
+  case WireOp::kLoadPage:
+    if (reader.Str(text) && reader.Str(other) && mView)
+    {
+      mWebRoot = other;
+      webkit_web_view_load_uri(mView, text.c_str());
+    }
+    break;
+  case WireOp::kReload:
+    if (mView) webkit_web_view_reload(mView);
+    break;
+  case WireOp::kEvaluate:
+    if (reader.U32(id) && reader.Bool(flag) && reader.Str(text))
+    {
+      // Dropped while nothing is shown or a page is still loading; a caller waiting for a
+      // result hears that there is none, so it does not wait for ever.
+      if (!mView || webkit_web_view_is_loading(mView))
       {
-        mHidden = flag;
-        if (GdkWindow* window = gtk_widget_get_window(mPlug))
-          flag ? gdk_window_hide(window) : gdk_window_show(window);
-      }
-      break;
-    case WireOp::kLoadHTML:
-      if (reader.Str(text) && mView)
-        webkit_web_view_load_html(mView, text.c_str(), nullptr);
-      break;
-    case WireOp::kLoadURL:
-      if (reader.Str(text) && mView)
-        webkit_web_view_load_uri(mView, text.c_str());
-      break;
-    case WireOp::kLoadPage:
-      if (reader.Str(text) && reader.Str(other) && mView)
-      {
-        mWebRoot = other;
-        webkit_web_view_load_uri(mView, text.c_str());
-      }
-      break;
-    case WireOp::kReload:
-      if (mView)
-        webkit_web_view_reload(mView);
-      break;
-    case WireOp::kEvaluate:
-      if (reader.U32(id) && reader.Bool(flag) && reader.Str(text))
-      {
-        // Dropped while nothing is shown or a page is still loading; a caller waiting for a
-        // result hears that there is none, so it does not wait for ever.
-        if (!mView || webkit_web_view_is_loading(mView))
+        if (flag)
         {
-          if (flag)
-          {
-            WireWriter none(WireOp::kScriptResult);
-            none.U32(id).Bool(false).Str("");
-            mChannel.Send(none);
-          }
-          break;
+          WireWriter none(WireOp::kScriptResult);
+          none.U32(id).Bool(false).Str("");
+          mChannel.Send(none);
         }
-        webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
-                                            nullptr, nullptr, nullptr, OnScriptFinished,
-                                            new ScriptCall{this, id, mGeneration, flag});
+        break;
       }
-      break;
-    case WireOp::kEnableInteraction:
-      if (reader.Bool(flag))
+      webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
+                                          nullptr, nullptr, nullptr, OnScriptFinished,
+                                          new ScriptCall{this, id, mGeneration, flag});
+    }
+    break;
+  case WireOp::kEnableInteraction:
+    if (reader.Bool(flag))
+    {
+      mInteraction = flag;
+      ApplyInteraction();
+    }
+    break;
+  case WireOp::kSetBounds:
+    if (reader.F32(mX) && reader.F32(mY) && reader.F32(mWidth) && reader.F32(mHeight) &&
+        reader.F32(mZoom))
+    {
+      mBoundsRetries = 0;
+      ApplyBounds();
+    }
+    break;
+  case WireOp::kPolicyReply:
+    if (reader.U32(id) && reader.U32(value))
+    {
+      const auto it = mPendingDecisions.find(id);
+      if (it == mPendingDecisions.end()) break;
+      WebKitPolicyDecision* decision = it->second;
+      mPendingDecisions.erase(it);
+      if (value == static_cast<uint32_t>(WirePolicy::kAllow))
+        webkit_policy_decision_use(decision);
+      else if (value == static_cast<uint32_t>(WirePolicy::kDownload))
       {
-        mInteraction = flag;
-        ApplyInteraction();
+        if (!StartSchemeDownload(decision)) webkit_policy_decision_download(decision);
       }
-      break;
-    case WireOp::kSetBounds:
-      if (reader.F32(mX) && reader.F32(mY) && reader.F32(mWidth) && reader.F32(mHeight) &&
-          reader.F32(mZoom))
+      else
       {
-        mBoundsRetries = 0;
-        ApplyBounds();
+        webkit_policy_decision_ignore(decision);
+        if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision))
+          g_idle_add(OnRefusedNavigationIdle, this);
       }
-      break;
-    case WireOp::kPolicyReply:
-      if (reader.U32(id) && reader.U32(value))
+      g_object_unref(decision);
+    }
+    break;
+  case WireOp::kDestinationReply:
+    if (reader.U32(id) && reader.Str(text))
+    {
+      if (const auto own = mPendingSchemeDownloads.find(id); own != mPendingSchemeDownloads.end())
       {
-        const auto it = mPendingDecisions.find(id);
-        if (it == mPendingDecisions.end())
-          break;
-        WebKitPolicyDecision* decision = it->second;
-        mPendingDecisions.erase(it);
-        if (value == static_cast<uint32_t>(WirePolicy::kAllow))
-          webkit_policy_decision_use(decision);
-        else if (value == static_cast<uint32_t>(WirePolicy::kDownload))
-        {
-          if (!StartSchemeDownload(decision))
-            webkit_policy_decision_download(decision);
-        }
-        else
-        {
-          webkit_policy_decision_ignore(decision);
-          if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision))
-            g_idle_add(OnRefusedNavigationIdle, this);
-        }
-        g_object_unref(decision);
+        const std::string source = std::move(own->second);
+        mPendingSchemeDownloads.erase(own);
+        FinishSchemeDownload(source, text);
+        break;
       }
-      break;
-    case WireOp::kDestinationReply:
-      if (reader.U32(id) && reader.Str(text))
-      {
-        if (const auto own = mPendingSchemeDownloads.find(id); own != mPendingSchemeDownloads.end())
-        {
-          const std::string source = std::move(own->second);
-          mPendingSchemeDownloads.erase(own);
-          FinishSchemeDownload(source, text);
-          break;
-        }
-        const auto it = mPendingDownloads.find(id);
-        if (it == mPendingDownloads.end())
-          break;
-        WebKitDownload* download = it->second;
-        mPendingDownloads.erase(it);
-        // An empty destination means the plug-in found nowhere safe to put the file.
-        if (text.empty())
-          webkit_download_cancel(download);
-        else
-          webkit_download_set_destination(download, text.c_str());
-        g_object_unref(download);
-      }
-      break;
-    case WireOp::kPing:
-      if (reader.U32(id))
-      {
-        WireWriter pong(WireOp::kPong);
-        pong.U32(id);
-        mChannel.Send(pong);
-      }
-      break;
-    default:
-      break;
+      const auto it = mPendingDownloads.find(id);
+      if (it == mPendingDownloads.end()) break;
+      WebKitDownload* download = it->second;
+      mPendingDownloads.erase(it);
+      // An empty destination means the plug-in found nowhere safe to put the file.
+      if (text.empty())
+        webkit_download_cancel(download);
+      else
+        webkit_download_set_destination(download, text.c_str());
+      g_object_unref(download);
+    }
+    break;
+  case WireOp::kPing:
+    if (reader.U32(id))
+    {
+      WireWriter pong(WireOp::kPong);
+      pong.U32(id);
+      mChannel.Send(pong);
+    }
+    break;
+  default:
+    break;
   }
 }
 
@@ -394,12 +388,12 @@ void HelperWebView::Open(WireReader& reader)
   {
     bool atStart = true;
     std::string source;
-    if (!reader.Bool(atStart) || !reader.Str(source))
-      break;
-    WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-      nullptr, nullptr);
+    if (!reader.Bool(atStart) || !reader.Str(source)) break;
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                       : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+                               nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -434,8 +428,7 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(mView, "create", G_CALLBACK(OnCreateSignal), this);
   g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
   g_signal_connect(mView, "run-file-chooser", G_CALLBACK(OnFileChooserSignal), this);
-  g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal),
-                   this);
+  g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal), this);
 
   mPlug = gtk_plug_new(static_cast<Window>(window));
   g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
@@ -444,8 +437,7 @@ void HelperWebView::Open(WireReader& reader)
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
   mBoundsRetries = 0;
   ApplyBounds();
-  if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug))
-    gdk_window_show(plugWindow);
+  if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug)) gdk_window_show(plugWindow);
   ApplyInteraction();
   gtk_widget_grab_focus(GTK_WIDGET(mView));
 }
@@ -453,8 +445,7 @@ void HelperWebView::Open(WireReader& reader)
 void HelperWebView::Close()
 {
   ReleasePendingDecisions();
-  if (mVerifySource)
-    g_source_remove(mVerifySource);
+  if (mVerifySource) g_source_remove(mVerifySource);
   mVerifySource = 0;
   if (mPlug)
   {
@@ -485,8 +476,7 @@ void HelperWebView::ReleasePendingDecisions()
 
 void HelperWebView::ApplyBounds()
 {
-  if (!mPlug)
-    return;
+  if (!mPlug) return;
   const int width = WantedWidth();
   const int height = WantedHeight();
   gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
@@ -497,8 +487,14 @@ void HelperWebView::ApplyBounds()
   ScheduleVerifyBounds();
 }
 
-int HelperWebView::WantedWidth() const { return mWidth >= 1 ? static_cast<int>(mWidth) : 1; }
-int HelperWebView::WantedHeight() const { return mHeight >= 1 ? static_cast<int>(mHeight) : 1; }
+int HelperWebView::WantedWidth() const
+{
+  return mWidth >= 1 ? static_cast<int>(mWidth) : 1;
+}
+int HelperWebView::WantedHeight() const
+{
+  return mHeight >= 1 ? static_cast<int>(mHeight) : 1;
+}
 
 // GTK keeps its own account of the sizes it asked the X server for and may put the plug back
 // to an earlier one after the bounds were applied (a request that changed nothing gets no
@@ -506,31 +502,27 @@ int HelperWebView::WantedHeight() const { return mHeight >= 1 ? static_cast<int>
 // geometry is therefore checked after every change and the bounds applied again.
 void HelperWebView::ScheduleVerifyBounds()
 {
-  if (mVerifySource || !mPlug)
-    return;
+  if (mVerifySource || !mPlug) return;
   mVerifySource = g_timeout_add(kVerifyBoundsDelayMs, OnVerifyBoundsTimeout, this);
 }
 
 void HelperWebView::OnPlugConfigured(int width, int height)
 {
-  if (width != WantedWidth() || height != WantedHeight())
-    ScheduleVerifyBounds();
+  if (width != WantedWidth() || height != WantedHeight()) ScheduleVerifyBounds();
 }
 
 void HelperWebView::VerifyBounds()
 {
   mVerifySource = 0;
   GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
-  if (!window)
-    return;
+  if (!window) return;
   int x = 0, y = 0, width = 0, height = 0;
   gdk_window_get_geometry(window, &x, &y, &width, &height);
   if (x == static_cast<int>(mX) && y == static_cast<int>(mY) && width == WantedWidth() &&
       height == WantedHeight())
     return;
   // A toolkit that keeps undoing the bounds is not fought for ever.
-  if (++mBoundsRetries > kMaxBoundsRetries)
-    return;
+  if (++mBoundsRetries > kMaxBoundsRetries) return;
   ApplyBounds();
 }
 
@@ -539,8 +531,7 @@ void HelperWebView::VerifyBounds()
 void HelperWebView::ApplyInteraction()
 {
   GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
-  if (!window)
-    return;
+  if (!window) return;
   if (mInteraction)
     gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
   else
@@ -553,8 +544,7 @@ void HelperWebView::ApplyInteraction()
 
 void HelperWebView::RegisterScheme(const std::string& scheme)
 {
-  if (scheme.empty() || mRegisteredSchemes.count(scheme))
-    return;
+  if (scheme.empty() || mRegisteredSchemes.count(scheme)) return;
   mRegisteredSchemes.insert(scheme);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, this, nullptr);
@@ -574,12 +564,14 @@ void HelperWebView::OnLoadChanged(int event)
   }
 }
 
-void HelperWebView::OnLoadFailed() { mLoadFailed = true; }
+void HelperWebView::OnLoadFailed()
+{
+  mLoadFailed = true;
+}
 
 void HelperWebView::ReportIdleAfterRefusal()
 {
-  if (!mView || webkit_web_view_is_loading(mView))
-    return;
+  if (!mView || webkit_web_view_is_loading(mView)) return;
   WireWriter ended(WireOp::kLoadFailed);
   mChannel.Send(ended);
 }
@@ -625,7 +617,7 @@ bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
   {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     OnNewWindow(request ? webkit_uri_request_get_uri(request) : nullptr);
     webkit_policy_decision_ignore(decision);
@@ -634,7 +626,7 @@ bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
   {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     WireWriter ask(WireOp::kAskNavigation);
     ask.U32(id).Str(request ? webkit_uri_request_get_uri(request) : "");
@@ -643,7 +635,7 @@ bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
   else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
   {
     WebKitURIResponse* response =
-      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     const char* uri = response ? webkit_uri_response_get_uri(response) : "";
     const char* mime = response ? webkit_uri_response_get_mime_type(response) : "";
     WireWriter ask(WireOp::kAskResponse);
@@ -659,8 +651,7 @@ bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
 void HelperWebView::OnNewWindow(const char* url)
 {
   const pid_t pid = SpawnExternalOpener("xdg-open", url);
-  if (pid > 0)
-    g_child_watch_add(pid, OnOpenerExited, nullptr);
+  if (pid > 0) g_child_watch_add(pid, OnOpenerExited, nullptr);
 }
 
 void HelperWebView::OnDownloadStarted(WebKitDownload* download)
@@ -686,14 +677,12 @@ bool HelperWebView::OnDecideDestination(WebKitDownload* download, const char* su
 // the same questions and reports as WebKit's downloads.
 bool HelperWebView::StartSchemeDownload(WebKitPolicyDecision* decision)
 {
-  if (!WEBKIT_IS_RESPONSE_POLICY_DECISION(decision) || mScheme.empty())
-    return false;
+  if (!WEBKIT_IS_RESPONSE_POLICY_DECISION(decision) || mScheme.empty()) return false;
   WebKitURIResponse* response =
-    webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
   const std::string prefix = mScheme + ":";
-  if (!uri || std::string(uri).compare(0, prefix.size(), prefix) != 0)
-    return false;
+  if (!uri || std::string(uri).compare(0, prefix.size(), prefix) != 0) return false;
   webkit_policy_decision_ignore(decision);
   const std::string source = ResolveSchemeRequest(mScheme, mWebRoot, uri);
   if (source.empty())
@@ -718,8 +707,7 @@ void HelperWebView::FinishSchemeDownload(const std::string& source, const std::s
                       g_file_set_contents(path, contents, static_cast<gssize>(size), nullptr);
   g_free(contents);
   g_free(path);
-  if (copied)
-    OnDownloadProgress(size);
+  if (copied) OnDownloadProgress(size);
   OnDownloadEnded(!copied);
 }
 
@@ -738,8 +726,7 @@ void HelperWebView::OnDownloadEnded(bool failed)
 
 void HelperWebView::OnWebProcessTerminated()
 {
-  if (mView)
-    webkit_web_view_reload(mView);
+  if (mView) webkit_web_view_reload(mView);
 }
 
 void HelperWebView::ServeSchemeRequest(void* data)
@@ -762,7 +749,7 @@ void HelperWebView::ServeSchemeRequest(void* data)
   GBytes* bytes = g_bytes_new_take(contents, size);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
-    webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   const char* type = SchemeContentType(path);
   webkit_uri_scheme_response_set_content_type(response, type);
@@ -782,8 +769,8 @@ void HelperWebView::RunFileChooser(void* data)
 {
   auto* request = WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(data));
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-    "Open", mPlug ? GTK_WINDOW(mPlug) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+      "Open", mPlug ? GTK_WINDOW(mPlug) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog),
                                        webkit_file_chooser_request_get_select_multiple(request));
   if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))

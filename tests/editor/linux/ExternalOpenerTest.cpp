@@ -15,21 +15,21 @@ namespace
 TEST(ExternalOpener, OnlyWebAndMailLinksQualify)
 {
   const std::pair<const char*, bool> cases[] = {
-    {"https://example.com/a b", true},
-    {"http://example.com", true},
-    {"HTTPS://EXAMPLE.COM/", true},
-    {"mailto:someone@example.com", true},
-    {"file:///etc/passwd", false},
-    {"brackle:/web/index.html", false},
-    {"javascript:alert(1)", false},
-    {"-e", false},
-    {"--help", false},
-    {"http:relative", false},
-    {"https://", false},
-    {"mailto:", false},
-    {"https://example.com/\nsecond", false},
-    {"smb://server/share", false},
-    {"", false},
+      {"https://example.com/a b", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM/", true},
+      {"mailto:someone@example.com", true},
+      {"file:///etc/passwd", false},
+      {"brackle:/web/index.html", false},
+      {"javascript:alert(1)", false},
+      {"-e", false},
+      {"--help", false},
+      {"http:relative", false},
+      {"https://", false},
+      {"mailto:", false},
+      {"https://example.com/\nsecond", false},
+      {"smb://server/share", false},
+      {"", false},
   };
   for (const auto& [url, expected] : cases)
     EXPECT_EQ(IsExternallyOpenableURL(url), expected) << url;
@@ -38,7 +38,8 @@ TEST(ExternalOpener, OnlyWebAndMailLinksQualify)
 
 TEST(ExternalOpener, PassesTheURLAsOneArgumentWithoutAShell)
 {
-  const fs::path folder = fs::temp_directory_path() / ("brackle-opener-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("brackle-opener-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const fs::path record = folder / "record";
   const fs::path program = folder / "fake-opener";

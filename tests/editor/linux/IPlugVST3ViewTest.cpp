@@ -66,8 +66,9 @@ TEST(IPlugVST3View, LifetimeHoldsTheOwnerAndRegistersTheView)
   EXPECT_EQ(owner.refs, 1);
   EXPECT_EQ(owner.view, view);
   IPlugViewContentScaleSupport* scale = nullptr;
-  ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)),
-            kResultOk);
+  ASSERT_EQ(
+      view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)),
+      kResultOk);
   EXPECT_EQ(scale->setContentScaleFactor(2.f), kResultOk);
   scale->release();
   view->release();
@@ -80,11 +81,13 @@ TEST(IPlugVST3View, PlatformSizeAndResizeAnswers)
   FakeOwner owner;
   IPtr<View> view = owned(new View(owner));
   EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
-  for (FIDString other : {kPlatformTypeHWND, kPlatformTypeNSView, "", static_cast<const char*>(nullptr)})
+  for (FIDString other :
+       {kPlatformTypeHWND, kPlatformTypeNSView, "", static_cast<const char*>(nullptr)})
     EXPECT_EQ(view->isPlatformTypeSupported(other), kResultFalse);
   EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeHWND), kResultFalse);
   EXPECT_TRUE(owner.opened.empty());
-  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID),
+            kResultTrue);
   ASSERT_EQ(owner.opened.size(), 1u);
   EXPECT_EQ(owner.opened[0], reinterpret_cast<void*>(0x1234));
 
@@ -131,14 +134,14 @@ TEST(IPlugVST3View, VirtualKeyTable)
     char ascii;
     int vk;
   } cases[] = {
-    {0, 'a', 0x41}, {0, 'Z', 'Z'}, {0, '5', '5'}, {0, '#', 0},  {57, 'q', 0x51}, {1, 0, 0x08},
-    {2, 0, 0x09},   {3, 0, 0x0C},  {4, 0, 0x0D},  {19, 0, 0x0D}, {5, 0, 0x13},   {6, 0, 0x1B},
-    {7, 0, 0x20},   {8, 0, 0x22},  {16, 0, 0x22}, {9, 0, 0x23},  {10, 0, 0x24},  {11, 0, 0x25},
-    {12, 0, 0x26},  {13, 0, 0x27}, {14, 0, 0x28}, {15, 0, 0x21}, {17, 0, 0x29},  {18, 0, 0x2A},
-    {20, 0, 0x2C},  {21, 0, 0x2D}, {22, 0, 0x2E}, {23, 0, 0x2F}, {24, 0, 0x60},  {33, 0, 0x69},
-    {34, 0, 0x6A},  {35, 0, 0x6B}, {36, 0, 0x6C}, {37, 0, 0x6D}, {38, 0, 0x6E},  {39, 0, 0x6F},
-    {40, 0, 0x70},  {51, 0, 0x7B}, {52, 0, 0x90}, {53, 0, 0x91}, {54, 0, 0x10},  {55, 0, 0x11},
-    {56, 0, 0x12},  {58, 'a', 0},  {127, 0, 0},   {-3, 'a', 0},  {128, 0, 0x30}, {170, 0, 90},
+      {0, 'a', 0x41}, {0, 'Z', 'Z'}, {0, '5', '5'}, {0, '#', 0},   {57, 'q', 0x51}, {1, 0, 0x08},
+      {2, 0, 0x09},   {3, 0, 0x0C},  {4, 0, 0x0D},  {19, 0, 0x0D}, {5, 0, 0x13},    {6, 0, 0x1B},
+      {7, 0, 0x20},   {8, 0, 0x22},  {16, 0, 0x22}, {9, 0, 0x23},  {10, 0, 0x24},   {11, 0, 0x25},
+      {12, 0, 0x26},  {13, 0, 0x27}, {14, 0, 0x28}, {15, 0, 0x21}, {17, 0, 0x29},   {18, 0, 0x2A},
+      {20, 0, 0x2C},  {21, 0, 0x2D}, {22, 0, 0x2E}, {23, 0, 0x2F}, {24, 0, 0x60},   {33, 0, 0x69},
+      {34, 0, 0x6A},  {35, 0, 0x6B}, {36, 0, 0x6C}, {37, 0, 0x6D}, {38, 0, 0x6E},   {39, 0, 0x6F},
+      {40, 0, 0x70},  {51, 0, 0x7B}, {52, 0, 0x90}, {53, 0, 0x91}, {54, 0, 0x10},   {55, 0, 0x11},
+      {56, 0, 0x12},  {58, 'a', 0},  {127, 0, 0},   {-3, 'a', 0},  {128, 0, 0x30},  {170, 0, 90},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VST3KeyCodeToVK(c.code, c.ascii), c.vk) << c.code << " " << c.ascii;

@@ -33,7 +33,9 @@ std::string ProcessName(const std::string& statLine)
 {
   const size_t open = statLine.find('(');
   const size_t close = statLine.rfind(')');
-  return open == std::string::npos || close == std::string::npos ? "?" : statLine.substr(open + 1, close - open - 1);
+  return open == std::string::npos || close == std::string::npos
+             ? "?"
+             : statLine.substr(open + 1, close - open - 1);
 }
 
 // A bass line at 48 kHz with a beat at 120 beats a minute, each beat with its own accent: each
@@ -44,14 +46,11 @@ class PlayingEditor final : public TestEditor
 public:
   bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override
   {
-    if (!mPlaying)
-      return TestEditor::OnMessage(msgTag, ctrlTag, dataSize, data);
-    if (msgTag != 1)
-      return false;
+    if (!mPlaying) return TestEditor::OnMessage(msgTag, ctrlTag, dataSize, data);
+    if (msgTag != 1) return false;
     ++mScopePolls;
     const auto now = std::chrono::steady_clock::now();
-    if (mStart == std::chrono::steady_clock::time_point{})
-      mStart = now;
+    if (mStart == std::chrono::steady_clock::time_point{}) mStart = now;
     const long end = static_cast<long>(std::chrono::duration<double>(now - mStart).count() * kRate);
     float reply[513];
     for (int k = 0; k < 512; ++k)
@@ -96,8 +95,7 @@ Usage TreeUsage(pid_t root)
   {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(stat, line))
-      continue;
+    if (!std::getline(stat, line)) continue;
     std::istringstream fields(line.substr(line.rfind(')') + 2));
     std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
     // After the name: state is field 0, utime 11, stime 12, rss 21.
@@ -135,10 +133,10 @@ int main(int argc, char** argv)
       std::printf("page did not load\n");
       return 1;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("open %d: OpenWindow to page loaded %.0f ms\n", round + 1, ms);
-    if (round < 2)
-      editor.CloseWindow();
+    if (round < 2) editor.CloseWindow();
   }
 
   loop.RunFor(2s);
@@ -148,8 +146,9 @@ int main(int argc, char** argv)
   loop.RunFor(std::chrono::seconds(seconds));
   const Usage after = TreeUsage(helper);
   std::printf("scope replies: %s\n", editor.mPlaying ? "music (new trace and peak each time)"
-                                                    : "steady (moving trace, constant peak)");
-  std::printf("scope polling: %.1f replies/s\n", (editor.mScopePolls - pollsBefore) / static_cast<double>(seconds));
+                                                     : "steady (moving trace, constant peak)");
+  std::printf("scope polling: %.1f replies/s\n",
+              (editor.mScopePolls - pollsBefore) / static_cast<double>(seconds));
   std::printf("helper + WebKit CPU: %.1f %% of one core\n",
               100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds);
   for (const auto& [name, cpu] : after.cpuSecondsByName)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,8 +41,7 @@ bool ProcessExists(pid_t pid)
 {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line))
-    return false;
+  if (!std::getline(stat, line)) return false;
   const size_t close = line.rfind(')');
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
 }
@@ -54,8 +53,8 @@ void WriteScreenshot(const std::vector<uint32_t>& pixels, int width, int height,
   out << "P6\n" << width << " " << height << "\n255\n";
   for (uint32_t pixel : pixels)
   {
-    const char rgb[3] = {static_cast<char>((pixel >> 16) & 255), static_cast<char>((pixel >> 8) & 255),
-                         static_cast<char>(pixel & 255)};
+    const char rgb[3] = {static_cast<char>((pixel >> 16) & 255),
+                         static_cast<char>((pixel >> 8) & 255), static_cast<char>(pixel & 255)};
     out.write(rgb, 3);
   }
 }
@@ -76,20 +75,21 @@ public:
     ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length);
     mPort = ntohs(address.sin_port);
     ::listen(mSocket, 4);
-    mThread = std::thread([this] {
-      for (;;)
-      {
-        const int client = ::accept(mSocket, nullptr, nullptr);
-        if (client < 0)
-          return;
-        char request[4096];
-        (void)!::recv(client, request, sizeof request, 0);
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
-                                  "Content-Length: 10\r\nConnection: close\r\n\r\n0123456789";
-        (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::close(client);
-      }
-    });
+    mThread = std::thread(
+        [this]
+        {
+          for (;;)
+          {
+            const int client = ::accept(mSocket, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            (void)!::recv(client, request, sizeof request, 0);
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                                      "Content-Length: 10\r\nConnection: close\r\n\r\n0123456789";
+            (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+          }
+        });
   }
   ~OneFileServer()
   {
@@ -153,14 +153,14 @@ protected:
     for (int attempt = 0; attempt < 20 && !*result; ++attempt)
     {
       auto answered = std::make_shared<bool>(false);
-      mEditor.EvaluateJavaScript(script, [result, answered](const char* text) {
-        *answered = true;
-        if (text && !*result)
-          *result = text;
-      });
+      mEditor.EvaluateJavaScript(script,
+                                 [result, answered](const char* text)
+                                 {
+                                   *answered = true;
+                                   if (text && !*result) *result = text;
+                                 });
       mLoop.RunUntil([&] { return *answered; }, 250ms);
-      if (!*result && *answered)
-        mLoop.RunUntil([] { return false; }, 50ms);
+      if (!*result && *answered) mLoop.RunUntil([] { return false; }, 50ms);
     }
     return result->value_or("<none>");
   }
@@ -221,7 +221,7 @@ TEST_F(LinuxWebViewXvfb, PageLoadsAndMessagesTravelBothWays)
   mEditor.OnParentWindowResize(800, 500);
   int w = 0, h = 0;
   EXPECT_TRUE(mLoop.RunUntil([&] { return mHost.EmbeddedSize(w, h) && w == 800 && h == 500; }, 3s))
-    << w << "x" << h;
+      << w << "x" << h;
   ExpectNoToolkitMapped();
 }
 
@@ -232,23 +232,23 @@ TEST_F(LinuxWebViewXvfb, SchemeServesOnlyTheWebFolder)
   const std::string web = (mFolder / "web").string();
   const std::string inside = SchemeURLForPath("brackle", web + "/js/bytes.js");
   const std::string outside = SchemeURLForPath("brackle", (mFolder / "secret.txt").string());
-  const std::string dotted =
-    SchemeURLForPath("brackle", web) + "/%2E%2E/secret.txt";
+  const std::string dotted = SchemeURLForPath("brackle", web) + "/%2E%2E/secret.txt";
   const std::string script =
-    "(function(){ const urls = ['" + inside + "', '" + outside + "', '" + dotted +
-    "']; urls.forEach(function(u, i) { const s = document.createElement('script'); s.src = u; "
-    "s.onload = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': true}); }; "
-    "s.onerror = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': false}); }; "
-    "document.head.appendChild(s); }); })()";
+      "(function(){ const urls = ['" + inside + "', '" + outside + "', '" + dotted +
+      "']; urls.forEach(function(u, i) { const s = document.createElement('script'); s.src = u; "
+      "s.onload = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': true}); }; "
+      "s.onerror = function() { IPlugSendMsg({'msg': 'res', 'i': i, 'ok': false}); }; "
+      "document.head.appendChild(s); }); })()";
   mEditor.EvaluateJavaScript(script.c_str());
   ASSERT_TRUE(mLoop.RunUntil(
-    [&] {
-      int n = 0;
-      for (const std::string& m : mEditor.mMessages)
-        n += m.find("\"res\"") != std::string::npos;
-      return n == 3;
-    },
-    5s));
+      [&]
+      {
+        int n = 0;
+        for (const std::string& m : mEditor.mMessages)
+          n += m.find("\"res\"") != std::string::npos;
+        return n == 3;
+      },
+      5s));
   EXPECT_TRUE(mEditor.HasMessage("\"i\": 0,\n  \"msg\": \"res\",\n  \"ok\": true") ||
               mEditor.HasMessage("\"ok\": true"));
   for (const std::string& m : mEditor.mMessages)
@@ -295,9 +295,9 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
     mEditor.mReceived = 0;
     mEditor.EvaluateJavaScript(("location.href = '" + url + "'").c_str());
     ASSERT_TRUE(mLoop.RunUntil(
-      [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
-      << url << ": navigations: " << mEditor.mNavigations.size() << " last "
-      << mEditor.mNavigations.back() << " received " << mEditor.mReceived;
+        [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
+        << url << ": navigations: " << mEditor.mNavigations.size() << " last "
+        << mEditor.mNavigations.back() << " received " << mEditor.mReceived;
     ASSERT_EQ(mEditor.mDownloaded.size(), 1u) << url;
     std::ifstream file(mEditor.mDownloaded[0]);
     std::string contents;
@@ -307,7 +307,7 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
     fs::remove_all(fs::path(mEditor.mDownloaded[0]).parent_path());
   }
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5")
-    << "a download leaves the page where it was";
+      << "a download leaves the page where it was";
 
   // A file of the scheme outside the web folder is not downloaded, and the plug-in hears so.
   mEditor.mDownloaded.clear();
@@ -330,14 +330,14 @@ TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
   EXPECT_FALSE(mEditor.mSocket->IsOpen());
   EXPECT_FALSE(ProcessExists(first));
   EXPECT_TRUE(mLoop.RunUntil(
-    [&] {
-      for (pid_t pid : family)
-        if (ProcessExists(pid))
-          return false;
-      return true;
-    },
-    5s))
-    << "a process of the helper outlived it";
+      [&]
+      {
+        for (pid_t pid : family)
+          if (ProcessExists(pid)) return false;
+        return true;
+      },
+      5s))
+      << "a process of the helper outlived it";
   // Scripts while closed are dropped.
   mEditor.EvaluateJavaScript("IPlugSendMsg({'msg': 'while-closed'})");
 

@@ -26,10 +26,14 @@ public:
   }
   bool RegisterTimer(IRunLoopTimerHandler* handler, uint64_t intervalMs) override
   {
-    mTimers[handler] = {std::chrono::milliseconds(intervalMs), Clock::now() + std::chrono::milliseconds(intervalMs)};
+    mTimers[handler] = {std::chrono::milliseconds(intervalMs),
+                        Clock::now() + std::chrono::milliseconds(intervalMs)};
     return true;
   }
-  bool UnregisterTimer(IRunLoopTimerHandler* handler) override { return mTimers.erase(handler) > 0; }
+  bool UnregisterTimer(IRunLoopTimerHandler* handler) override
+  {
+    return mTimers.erase(handler) > 0;
+  }
 
   // Services events until done() holds or the time is up; returns done().
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -37,8 +41,7 @@ public:
     const auto deadline = Clock::now() + limit;
     while (!done())
     {
-      if (Clock::now() >= deadline)
-        return done();
+      if (Clock::now() >= deadline) return done();
       RunOnce(std::chrono::milliseconds(10));
     }
     return true;
@@ -67,8 +70,7 @@ private:
     }
     ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
     for (size_t i = 0; i < fds.size(); ++i)
-      if (fds[i].revents && mHandlers.count(owners[i]))
-        owners[i]->OnFDIsSet(fds[i].fd);
+      if (fds[i].revents && mHandlers.count(owners[i])) owners[i]->OnFDIsSet(fds[i].fd);
     const auto now = Clock::now();
     std::vector<IRunLoopTimerHandler*> due;
     for (auto& [handler, entry] : mTimers)
@@ -78,8 +80,7 @@ private:
         due.push_back(handler);
       }
     for (IRunLoopTimerHandler* handler : due)
-      if (mTimers.count(handler))
-        handler->OnTimer();
+      if (mTimers.count(handler)) handler->OnTimer();
   }
 
   std::map<IRunLoopEventHandler*, int> mHandlers;

@@ -13,12 +13,17 @@ namespace
 TEST(SchemeFiles, ContentTypeByExactExtension)
 {
   const std::pair<const char*, const char*> cases[] = {
-    {"/a/index.html", "text/html"},   {"/a/style.css", "text/css"},
-    {"/a/app.js", "text/javascript"}, {"/a/p.jpg", "image/jpeg"},
-    {"/a/p.jpeg", "image/jpeg"},      {"/a/i.svg", "image/svg+xml"},
-    {"/a/d.json", "text/json"},       {"/path/file.PNG", "text/plain"},
-    {"/a/INDEX.HTML", "text/plain"},  {"/a.html/noextension", "text/plain"},
-    {"/a/archive.tar.js", "text/javascript"},
+      {"/a/index.html", "text/html"},
+      {"/a/style.css", "text/css"},
+      {"/a/app.js", "text/javascript"},
+      {"/a/p.jpg", "image/jpeg"},
+      {"/a/p.jpeg", "image/jpeg"},
+      {"/a/i.svg", "image/svg+xml"},
+      {"/a/d.json", "text/json"},
+      {"/path/file.PNG", "text/plain"},
+      {"/a/INDEX.HTML", "text/plain"},
+      {"/a.html/noextension", "text/plain"},
+      {"/a/archive.tar.js", "text/javascript"},
   };
   for (const auto& [path, type] : cases)
     EXPECT_STREQ(SchemeContentType(path), type) << path;
@@ -54,7 +59,10 @@ protected:
   }
   void TearDown() override { fs::remove_all(mBase); }
 
-  std::string Resolve(const std::string& url) { return ResolveSchemeRequest("brackle", mRoot, url); }
+  std::string Resolve(const std::string& url)
+  {
+    return ResolveSchemeRequest("brackle", mRoot, url);
+  }
   std::string Url(const std::string& path) { return SchemeURLForPath("brackle", path); }
 
   fs::path mBase;
@@ -65,27 +73,28 @@ TEST_F(SchemeRequests, ServesFilesBelowTheWebFolder)
 {
   EXPECT_EQ(Resolve(Url(mRoot + "/index.html")), mRoot + "/index.html");
   EXPECT_EQ(Resolve(Url(mRoot + "/js/app.js") + "?v=2#top"), mRoot + "/js/app.js");
-  EXPECT_EQ(Resolve("brackle://" + PercentEncodePath(mRoot + "/index.html")), mRoot + "/index.html");
+  EXPECT_EQ(Resolve("brackle://" + PercentEncodePath(mRoot + "/index.html")),
+            mRoot + "/index.html");
 }
 
 TEST_F(SchemeRequests, RefusesEverythingElseWith404)
 {
   const std::string cases[] = {
-    Url(mBase.string() + "/secret.txt"),         // absolute path outside the folder
-    "brackle:/etc/hostname",                     // absolute escape
-    Url(mRoot) + "/../secret.txt",               // dot-dot segment
-    Url(mRoot) + "/%2E%2E/secret.txt",           // encoded dot-dot segment
-    Url(mRoot) + "/js/%2e%2e/%2e%2e/secret.txt", // lower-case escapes
-    Url(mRoot) + "/./index.html",                // dot segment
-    Url(mRoot + "/link.txt"),                    // symbolic link leading out
-    Url(mBase.string() + "/web-other/x.html"),   // sibling sharing the folder's prefix
-    Url(mRoot),                                  // the folder itself
-    Url(mRoot + "/js"),                          // a folder
-    Url(mRoot + "/missing.html"),                // no such file
-    Url(mRoot) + "/index.html%00.js",            // encoded zero byte
-    "other:" + PercentEncodePath(mRoot + "/index.html"), // another scheme
-    "brackle:relative/index.html",               // not absolute
-    "brackle:",                                  // nothing at all
+      Url(mBase.string() + "/secret.txt"),                 // absolute path outside the folder
+      "brackle:/etc/hostname",                             // absolute escape
+      Url(mRoot) + "/../secret.txt",                       // dot-dot segment
+      Url(mRoot) + "/%2E%2E/secret.txt",                   // encoded dot-dot segment
+      Url(mRoot) + "/js/%2e%2e/%2e%2e/secret.txt",         // lower-case escapes
+      Url(mRoot) + "/./index.html",                        // dot segment
+      Url(mRoot + "/link.txt"),                            // symbolic link leading out
+      Url(mBase.string() + "/web-other/x.html"),           // sibling sharing the folder's prefix
+      Url(mRoot),                                          // the folder itself
+      Url(mRoot + "/js"),                                  // a folder
+      Url(mRoot + "/missing.html"),                        // no such file
+      Url(mRoot) + "/index.html%00.js",                    // encoded zero byte
+      "other:" + PercentEncodePath(mRoot + "/index.html"), // another scheme
+      "brackle:relative/index.html",                       // not absolute
+      "brackle:",                                          // nothing at all
   };
   for (const std::string& url : cases)
     EXPECT_EQ(Resolve(url), "") << url;

@@ -15,10 +15,17 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& frame)
 TEST(WireProtocol, FieldsRoundTripInOrder)
 {
   WireWriter writer(WireOp::kSetBounds);
-  writer.U32(0xDEADBEEF).U64(1ull << 40).F32(-0.5f).F32(std::numeric_limits<float>::infinity())
-    .Bool(true).Str("text with \0 cut").Str(std::string("a\0b", 3)).Str(nullptr);
+  writer.U32(0xDEADBEEF)
+      .U64(1ull << 40)
+      .F32(-0.5f)
+      .F32(std::numeric_limits<float>::infinity())
+      .Bool(true)
+      .Str("text with \0 cut")
+      .Str(std::string("a\0b", 3))
+      .Str(nullptr);
   const std::vector<uint8_t> frame = writer.Frame();
-  const uint32_t length = frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<uint32_t>(frame[3]) << 24;
+  const uint32_t length =
+      frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<uint32_t>(frame[3]) << 24;
   ASSERT_EQ(length, frame.size() - 4);
 
   const std::vector<uint8_t> body = Body(frame);
@@ -115,7 +122,8 @@ TEST(WireProtocol, AssemblerRefusesImpossibleLengths)
   {
     FrameAssembler assembler;
     const uint8_t header[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+                               static_cast<uint8_t>(length >> 16),
+                               static_cast<uint8_t>(length >> 24)};
     assembler.Append(header, 4);
     std::vector<uint8_t> body;
     EXPECT_FALSE(assembler.Next(body));

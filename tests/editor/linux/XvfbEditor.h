@@ -28,7 +28,8 @@ public:
     auto impl = std::make_unique<SocketWebViewImpl>(*this);
     mSocket = impl.get();
     SetWebViewImpl(std::move(impl));
-    mEditorInit = [this]() {
+    mEditorInit = [this]()
+    {
       SetWebViewBounds(0.f, 0.f, static_cast<float>(GetEditorWidth()),
                        static_cast<float>(GetEditorHeight()), 1.f);
       LoadFile(mPage.c_str(), "");
@@ -56,8 +57,7 @@ public:
   // Answers the page's scope polls as the effect does: 513 floats under tag 2.
   bool OnMessage(int msgTag, int, int, const void*) override
   {
-    if (msgTag != 1)
-      return false;
+    if (msgTag != 1) return false;
     ++mScopePolls;
     float reply[513];
     for (int k = 0; k < 512; ++k)
@@ -71,10 +71,7 @@ public:
     mNavigations.emplace_back(url);
     return std::string(url).find("forbidden") == std::string::npos;
   }
-  bool OnCanDownloadMIMEType(const char* mime) override
-  {
-    return std::string(mime) != "text/html";
-  }
+  bool OnCanDownloadMIMEType(const char* mime) override { return std::string(mime) != "text/html"; }
   void OnReceivedData(size_t received, size_t) override { mReceived += received; }
   void OnDownloadedFile(const char* path) override { mDownloaded.emplace_back(path); }
   void OnFailedToDownloadFile(const char* url) override { mFailedDownloads.emplace_back(url); }
@@ -82,8 +79,7 @@ public:
   bool HasMessage(const std::string& part) const
   {
     for (const std::string& m : mMessages)
-      if (m.find(part) != std::string::npos)
-        return true;
+      if (m.find(part) != std::string::npos) return true;
     return false;
   }
 
@@ -106,8 +102,8 @@ public:
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
     mWindow = xcb_generate_id(mConnection);
     const uint32_t values[] = {screen->white_pixel};
-    xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mWindow, screen->root, 0, 0, 1024, 627,
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+    xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mWindow, screen->root, 0, 0, 1024, 627, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
                       values);
     xcb_map_window(mConnection, mWindow);
     xcb_flush(mConnection);
@@ -123,15 +119,15 @@ public:
   std::vector<uint32_t> Capture(int& width, int& height)
   {
     xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, mWindow), nullptr);
+        xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, mWindow), nullptr);
     width = geometry ? geometry->width : 0;
     height = geometry ? geometry->height : 0;
     free(geometry);
     xcb_get_image_reply_t* image = xcb_get_image_reply(
-      mConnection,
-      xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, mWindow, 0, 0,
-                    static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-      nullptr);
+        mConnection,
+        xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, mWindow, 0, 0,
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
     std::vector<uint32_t> pixels;
     if (image && image->depth == 24)
     {
@@ -149,7 +145,7 @@ public:
     for (int depth = 0; depth < 2; ++depth)
     {
       xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr);
+          xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr);
       if (!tree || xcb_query_tree_children_length(tree) == 0)
       {
         free(tree);
@@ -159,9 +155,8 @@ public:
       free(tree);
     }
     xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr);
-    if (!geometry)
-      return false;
+        xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr);
+    if (!geometry) return false;
     width = geometry->width;
     height = geometry->height;
     free(geometry);
@@ -179,20 +174,17 @@ inline std::set<pid_t> ChildrenOf(pid_t parent)
   for (const auto& entry : fs::directory_iterator("/proc"))
   {
     const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     std::getline(stat, line);
     const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
+    if (close == std::string::npos) continue;
     std::istringstream rest(line.substr(close + 2));
     char state = 0;
     long ppid = 0;
     rest >> state >> ppid;
-    if (ppid == parent)
-      children.insert(static_cast<pid_t>(std::stol(name)));
+    if (ppid == parent) children.insert(static_cast<pid_t>(std::stol(name)));
   }
   return children;
 }
@@ -207,9 +199,7 @@ inline std::set<pid_t> DescendantsOf(pid_t root)
     const pid_t next = todo.back();
     todo.pop_back();
     for (pid_t child : ChildrenOf(next))
-      if (all.insert(child).second)
-        todo.push_back(child);
+      if (all.insert(child).second) todo.push_back(child);
   }
   return all;
 }
-

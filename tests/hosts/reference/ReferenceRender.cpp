@@ -17,7 +17,8 @@
 namespace
 {
 const char* const kUsage =
-    "usage: brackle-reference render (--in IN.raw | --gen SIGNAL [--frames N | --seconds S]) --out OUT.raw\n"
+    "usage: brackle-reference render (--in IN.raw | --gen SIGNAL [--frames N | --seconds S]) --out "
+    "OUT.raw\n"
     "  [--rate SR] [--block N[,N...]] [--precision 32|64] [--set NAME=NORM]...\n"
     "  [--automate FRAME:NAME=NORM]... [--bypass] [--settle FRAMES]\n"
     "--settle runs the settings on silence first and then resets the effect, as a host does\n"
@@ -53,7 +54,8 @@ bool ParseChange(const Brackle& plug, const std::string& text, bool hasFrame, Ch
   if (hasFrame)
   {
     const auto colon = rest.find(':');
-    const auto frame = colon == std::string::npos ? std::nullopt : ParseInteger(rest.substr(0, colon));
+    const auto frame =
+        colon == std::string::npos ? std::nullopt : ParseInteger(rest.substr(0, colon));
     if (!frame || *frame < 0) return false;
     change.frame = static_cast<std::size_t>(*frame);
     rest = rest.substr(colon + 1);
