@@ -26,6 +26,7 @@ struct Usage
 {
   double cpuSeconds = 0;
   double rssMiB = 0;
+  double pssMiB = 0; // shared pages divided among the processes that map them
   std::map<std::string, double> cpuSecondsByName; // per process name, summed
 };
 
@@ -106,6 +107,13 @@ Usage TreeUsage(pid_t root)
       usage.cpuSecondsByName[ProcessName(line)] += cpu;
       usage.rssMiB += std::stod(f[21]) * page / (1024.0 * 1024.0);
     }
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string entry; std::getline(rollup, entry);)
+      if (entry.rfind("Pss:", 0) == 0)
+      {
+        usage.pssMiB += std::stod(entry.substr(4)) / 1024.0; // kB
+        break;
+      }
   }
   return usage;
 }
@@ -159,6 +167,7 @@ int main(int argc, char** argv)
   }
   std::printf("helper + WebKit resident memory: %.0f MiB (%zu processes)\n", after.rssMiB,
               DescendantsOf(helper).size() + 1);
+  std::printf("helper + WebKit proportional memory (PSS): %.0f MiB\n", after.pssMiB);
   editor.CloseWindow();
   return 0;
 }
