@@ -35,9 +35,7 @@ class MeterBar {
   }
 
   resize() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(this.canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(this.canvas.clientHeight * ratio));
+    const { ratio, width, height } = canvasBackingSize(this.canvas);
     if (this.shown && width === this.canvas.width && height === this.canvas.height && ratio === this.ratio) return;
     this.ratio = ratio;
     this.canvas.width = width;
