@@ -145,7 +145,7 @@ describe('polling', () => {
       await ui.clearSent();
       await ui.page.clock.runFor(2000);
       const answered = await scopeRequests(ui);
-      assert.ok(answered >= 29 && answered <= 31, `15 a second when answered: ${answered} in 2 s`);
+      assert.ok(answered >= 23 && answered <= 25, `12 a second when answered: ${answered} in 2 s`);
 
       await ui.page.evaluate(() => {
         window.__reply = null;

@@ -1,6 +1,9 @@
 'use strict';
 
-const POLL_INTERVAL_MS = 1000 / 15; // 15 requests a second: trace and meter still move fluidly
+// 12 requests a second. Each reply costs WebKitGTK a fixed round trip and a fixed repaint in both
+// of its processes whatever little changes, so the rate sets the editor's CPU: 12 keeps the open
+// editor under a tenth of one core with software rendering while trace and meter still move.
+const POLL_INTERVAL_MS = 1000 / 12;
 const POLL_REPLY_TIMEOUT_MS = 500; // a reply this late counts as lost
 
 // Asks the plug-in for oscilloscope traces while the page is visible, with at most one request
