@@ -51,7 +51,8 @@ std::string SocketWebViewImpl::Scheme() const
 bool SocketWebViewImpl::EnsureHelper()
 {
   if (mProcess.IsRunning() && !mProcess.HasExited()) return true;
-  EndHelper(0);
+  // The timer stays: a restart runs from inside its tick.
+  EndHelper(0, true);
   const std::string program = WebViewHelperPath();
   if (program.empty() || !mProcess.Start(program)) return false;
   mIncoming = FrameAssembler();
@@ -63,29 +64,46 @@ bool SocketWebViewImpl::EnsureHelper()
 
 void SocketWebViewImpl::AttachToLoop(IRunLoop* loop)
 {
-  DetachFromLoop();
-  if (!loop || !mProcess.IsRunning()) return;
+  if (loop != mLoop) DetachFromLoop();
+  if (!loop) return;
   mLoop = loop;
-  mLoop->RegisterEventHandler(this, mProcess.Socket());
-  mLoop->RegisterTimer(this, kPingIntervalMs);
+  if (mProcess.IsRunning() && !mSocketRegistered)
+  {
+    mLoop->RegisterEventHandler(this, mProcess.Socket());
+    mSocketRegistered = true;
+  }
+  if ((mProcess.IsRunning() || mRestartPending) && !mTimerRegistered)
+  {
+    mLoop->RegisterTimer(this, kPingIntervalMs);
+    mTimerRegistered = true;
+  }
+}
+
+void SocketWebViewImpl::DetachSocket()
+{
+  if (mLoop && mSocketRegistered) mLoop->UnregisterEventHandler(this);
+  mSocketRegistered = false;
 }
 
 void SocketWebViewImpl::DetachFromLoop()
 {
-  if (!mLoop) return;
-  mLoop->UnregisterEventHandler(this);
-  mLoop->UnregisterTimer(this);
+  DetachSocket();
+  if (mLoop && mTimerRegistered) mLoop->UnregisterTimer(this);
+  mTimerRegistered = false;
   mLoop = nullptr;
 }
 
 void SocketWebViewImpl::OnRunLoopChanged(IRunLoop* loop)
 {
-  if (mProcess.IsRunning()) AttachToLoop(loop);
+  if (mProcess.IsRunning() || mRestartPending) AttachToLoop(loop);
 }
 
-void SocketWebViewImpl::EndHelper(int graceMs)
+void SocketWebViewImpl::EndHelper(int graceMs, bool keepTimer)
 {
-  DetachFromLoop();
+  if (keepTimer)
+    DetachSocket();
+  else
+    DetachFromLoop();
   if (mProcess.IsRunning()) ++mGeneration;
   mProcess.Stop(graceMs);
   mIncoming = FrameAssembler();
@@ -99,12 +117,51 @@ void SocketWebViewImpl::EndHelper(int graceMs)
 void SocketWebViewImpl::HelperFailed()
 {
   ++mHelperFailures;
-  EndHelper(0);
+  const bool wasOpen = mOpen;
+  const bool restart = wasOpen && mLoop && MayRestart();
+  EndHelper(0, restart);
+  if (restart)
+  {
+    mRestartPending = true;
+    mRestartDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRestartDelayMs);
+  }
+  else if (wasOpen)
+  {
+    ::syslog(LOG_USER | LOG_ERR,
+             "Web view: the helper keeps failing; the editor stays empty until it is reopened");
+  }
 }
 
-void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, float h, float)
+bool SocketWebViewImpl::MayRestart()
 {
+  const auto since = std::chrono::steady_clock::now() - kRestartWindow;
+  std::erase_if(mRestartTimes, [&](auto at) { return at < since; });
+  return static_cast<int>(mRestartTimes.size()) < kMaxRestarts;
+}
+
+// Called from the timer's tick: the view was open when its helper failed, so it is opened
+// again as the host last opened it, and whatever the host changed since is applied again.
+void SocketWebViewImpl::RestartHelper()
+{
+  mRestartPending = false;
+  mRestartTimes.push_back(std::chrono::steady_clock::now());
+  ++mHelperRestarts;
+  ::syslog(LOG_USER | LOG_WARNING, "Web view: the helper failed; a new one is started");
+  const OpenArgs args = mOpenArgs;
+  const bool hidden = mHidden;
+  const bool interaction = mInteraction;
+  OpenWebView(args.parent, args.x, args.y, args.w, args.h, args.scale);
+  if (!interaction) EnableInteraction(false);
+  if (hidden) HideWebView(true);
+}
+
+void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, float h, float scale)
+{
+  mRestartPending = false;
   if (mOpen) CloseWebView();
+  mOpenArgs = {parent, x, y, w, h, scale};
+  mHidden = false;
+  mInteraction = true;
   if (EnsureHelper())
   {
     WireWriter open(WireOp::kOpen);
@@ -129,7 +186,12 @@ void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, fl
 
 void SocketWebViewImpl::CloseWebView()
 {
-  if (!mOpen) return;
+  mRestartPending = false;
+  if (!mOpen)
+  {
+    if (!mProcess.IsRunning()) DetachFromLoop();
+    return;
+  }
   WireWriter close(WireOp::kClose);
   Send(close);
   WaitForClosed();
@@ -165,6 +227,7 @@ void SocketWebViewImpl::WaitForClosed()
 
 void SocketWebViewImpl::HideWebView(bool hide)
 {
+  mHidden = hide;
   if (!mOpen) return;
   WireWriter writer(WireOp::kHide);
   writer.Bool(hide);
@@ -234,6 +297,7 @@ void SocketWebViewImpl::EvaluateJavaScript(const char* script, WebViewCompletion
 
 void SocketWebViewImpl::EnableInteraction(bool enable)
 {
+  mInteraction = enable;
   if (!mOpen) return;
   WireWriter writer(WireOp::kEnableInteraction);
   writer.Bool(enable);
@@ -370,7 +434,11 @@ void SocketWebViewImpl::DispatchPending()
 
 void SocketWebViewImpl::ServiceTimer()
 {
-  if (!mProcess.IsRunning()) return;
+  if (!mProcess.IsRunning())
+  {
+    if (mRestartPending && std::chrono::steady_clock::now() >= mRestartDue) RestartHelper();
+    return;
+  }
   if (mProcess.HasExited())
   {
     HelperFailed();

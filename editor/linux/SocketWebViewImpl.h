@@ -18,8 +18,10 @@ class WireReader;
 // the helper process, and the helper's events and questions are read from the host run
 // loop's file-descriptor callback, so every hook runs on the UI thread. Nothing here waits
 // on the helper except the bounded hand-back of the window when the view closes. A helper
-// that dies, stops answering pings or breaks the framing is killed and the view counts as
-// closed; the next OpenWebView starts a fresh one.
+// that dies, stops answering pings or breaks the framing is killed; while the view is open a
+// fresh one is started in its place a moment later and the owner's ready hook runs again (so
+// the page is loaded anew), at most kMaxRestarts times a minute. Past that the view counts
+// as closed until the next OpenWebView.
 class SocketWebViewImpl final : public IWebViewImpl,
                                 private IRunLoopEventHandler,
                                 private IRunLoopTimerHandler,
@@ -30,6 +32,9 @@ public:
   static constexpr int kPingIntervalMs = 500;
   static constexpr int kHangTimeoutMs = 4000;
   static constexpr int kCloseTimeoutMs = 300;
+  static constexpr int kRestartDelayMs = 1000;
+  static constexpr int kMaxRestarts = 3; // within kRestartWindow
+  static constexpr std::chrono::seconds kRestartWindow{60};
 
   explicit SocketWebViewImpl(IWebView& owner);
   ~SocketWebViewImpl() override;
@@ -54,6 +59,9 @@ public:
   pid_t HelperPid() const { return mProcess.Pid(); }
   // Times the helper was found dead, hung or talking nonsense.
   int HelperFailures() const { return mHelperFailures; }
+  // Times a failed helper was replaced while the view was open.
+  int HelperRestarts() const { return mHelperRestarts; }
+  bool IsRestartPending() const { return mRestartPending; }
   // The scheme the page is served through: the owner's, or kDefaultScheme.
   std::string Scheme() const;
 
@@ -66,7 +74,10 @@ private:
 
   bool EnsureHelper();
   void AttachToLoop(IRunLoop* loop);
+  void DetachSocket();
   void DetachFromLoop();
+  bool MayRestart();
+  void RestartHelper();
   // False when nothing was sent: the frame was refused or the helper is gone.
   bool Send(WireWriter& writer);
   void Flush();
@@ -76,7 +87,8 @@ private:
   void HandleDownloadDestination(uint32_t id, const std::string& suggested);
   void StartLoad(WireWriter& writer);
   void HelperFailed();
-  void EndHelper(int graceMs);
+  // keepTimer leaves the run-loop timer running, for a restart that is due.
+  void EndHelper(int graceMs, bool keepTimer = false);
   void WaitForClosed();
 
   IWebView& mOwner;
@@ -85,7 +97,21 @@ private:
   FrameAssembler mIncoming;
   std::vector<uint8_t> mOutgoing;
   IRunLoop* mLoop = nullptr;
+  bool mSocketRegistered = false;
+  bool mTimerRegistered = false;
   bool mOpen = false;
+  bool mHidden = false;
+  bool mInteraction = true;
+  // What the last OpenWebView was given, for a restart.
+  struct OpenArgs
+  {
+    void* parent = nullptr;
+    float x = 0, y = 0, w = 0, h = 0, scale = 1;
+  } mOpenArgs;
+  bool mRestartPending = false;
+  std::chrono::steady_clock::time_point mRestartDue;
+  std::vector<std::chrono::steady_clock::time_point> mRestartTimes;
+  int mHelperRestarts = 0;
   bool mLoading = false;
   bool mClosedAcknowledged = false;
   int mHelperFailures = 0;

@@ -1,6 +1,6 @@
 // The out-of-process web view against a real X server (Xvfb in CI): the helper embeds the
 // page into our X11 window, messages travel both ways, the editor closes and reopens, and a
-// dead or hung helper is noticed. This process itself never maps GTK or WebKit.
+// dead or hung helper is replaced. This process itself never maps GTK or WebKit.
 #include "PollRunLoop.h"
 #include "SchemeFiles.h"
 #include "ScriptErrorLog.h"
@@ -352,28 +352,74 @@ TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
   ExpectNoToolkitMapped();
 }
 
-TEST_F(LinuxWebViewXvfb, DeadOrHungHelperIsNoticed)
+// A dead or hung helper is replaced while the editor is open: the page comes back with its
+// controls and the state the host set; after kMaxRestarts replacements in a minute the view
+// stays closed, and the host can still open it again.
+TEST_F(LinuxWebViewXvfb, DeadOrHungHelperIsReplacedWhileOpen)
 {
   mEditor.OpenWindow(mHost.Handle());
   ASSERT_TRUE(WaitLoaded(1));
-  ::kill(mEditor.mSocket->HelperPid(), SIGKILL);
+  mEditor.HideWebView(true);
+  const pid_t killed = mEditor.mSocket->HelperPid();
+  ::kill(killed, SIGKILL);
   ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->HelperFailures() == 1; }, 5s));
   EXPECT_FALSE(mEditor.mSocket->IsOpen());
-  mEditor.EvaluateJavaScript("1");
-  mEditor.CloseWindow();
-
-  // A helper that stops answering is killed after the hang timeout.
-  mEditor.OpenWindow(mHost.Handle());
+  EXPECT_TRUE(mEditor.mSocket->IsRestartPending());
+  mEditor.EvaluateJavaScript("1"); // dropped while no helper runs
   ASSERT_TRUE(WaitLoaded(2));
+  EXPECT_EQ(mEditor.mSocket->HelperRestarts(), 1);
+  EXPECT_TRUE(mEditor.mSocket->IsOpen());
+  EXPECT_NE(mEditor.mSocket->HelperPid(), killed);
+  EXPECT_FALSE(ProcessExists(killed));
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+  EXPECT_TRUE(mLoop.RunUntil([&] { return !mHost.EmbeddedIsMapped(); }, 2s))
+      << "the new helper's view is not hidden as the host left it";
+  mEditor.HideWebView(false);
+  EXPECT_TRUE(mLoop.RunUntil([&] { return mHost.EmbeddedIsMapped(); }, 2s));
+
+  // A helper that stops answering is killed after the hang timeout, then replaced.
   const pid_t hung = mEditor.mSocket->HelperPid();
   ::kill(hung, SIGSTOP);
   ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->HelperFailures() == 2; },
                              std::chrono::milliseconds(SocketWebViewImpl::kHangTimeoutMs + 3000)));
   EXPECT_FALSE(ProcessExists(hung));
+  ASSERT_TRUE(WaitLoaded(3));
+  EXPECT_EQ(mEditor.mSocket->HelperRestarts(), 2);
+  EXPECT_TRUE(mLoop.RunUntil([&] { return mHost.EmbeddedIsMapped(); }, 2s));
 
-  // And the editor opens again afterwards.
+  // The third replacement is the last one within the minute.
+  ::kill(mEditor.mSocket->HelperPid(), SIGKILL);
+  ASSERT_TRUE(WaitLoaded(4));
+  EXPECT_EQ(mEditor.mSocket->HelperRestarts(), SocketWebViewImpl::kMaxRestarts);
+  const pid_t last = mEditor.mSocket->HelperPid();
+  ::kill(last, SIGKILL);
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->HelperFailures() == 4; }, 5s));
+  mLoop.RunFor(std::chrono::milliseconds(2 * SocketWebViewImpl::kRestartDelayMs));
+  EXPECT_FALSE(mEditor.mSocket->IsOpen());
+  EXPECT_FALSE(mEditor.mSocket->IsRestartPending());
+  EXPECT_EQ(mEditor.mSocket->HelperRestarts(), SocketWebViewImpl::kMaxRestarts);
+  EXPECT_EQ(mEditor.mLoads, 4);
+  mEditor.CloseWindow();
+
+  // And the host opens the editor again afterwards.
   mEditor.OpenWindow(mHost.Handle());
-  EXPECT_TRUE(WaitLoaded(3));
+  EXPECT_TRUE(WaitLoaded(5));
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+}
+
+// Closing the editor while a replacement is due cancels it: no helper starts afterwards.
+TEST_F(LinuxWebViewXvfb, CloseCancelsAPendingRestart)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  ::kill(mEditor.mSocket->HelperPid(), SIGKILL);
+  ASSERT_TRUE(mLoop.RunUntil([&] { return mEditor.mSocket->IsRestartPending(); }, 5s));
+  mEditor.CloseWindow();
+  EXPECT_FALSE(mEditor.mSocket->IsRestartPending());
+  mLoop.RunFor(std::chrono::milliseconds(2 * SocketWebViewImpl::kRestartDelayMs));
+  EXPECT_EQ(mEditor.mSocket->HelperRestarts(), 0);
+  EXPECT_FALSE(mEditor.mSocket->IsOpen());
+  EXPECT_EQ(mEditor.mLoads, 1);
 }
 
 } // namespace

@@ -138,8 +138,8 @@ public:
     return pixels;
   }
 
-  // Size of the first child's first child: our helper window and the helper's plug in it.
-  bool EmbeddedSize(int& width, int& height)
+  // The first child's first child: our helper window and the helper's plug in it; 0 if none.
+  uint32_t EmbeddedWindow()
   {
     uint32_t window = mWindow;
     for (int depth = 0; depth < 2; ++depth)
@@ -149,11 +149,18 @@ public:
       if (!tree || xcb_query_tree_children_length(tree) == 0)
       {
         free(tree);
-        return false;
+        return 0;
       }
       window = xcb_query_tree_children(tree)[0];
       free(tree);
     }
+    return window;
+  }
+
+  bool EmbeddedSize(int& width, int& height)
+  {
+    const uint32_t window = EmbeddedWindow();
+    if (!window) return false;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr);
     if (!geometry) return false;
@@ -161,6 +168,17 @@ public:
     height = geometry->height;
     free(geometry);
     return true;
+  }
+
+  bool EmbeddedIsMapped()
+  {
+    const uint32_t window = EmbeddedWindow();
+    if (!window) return false;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        mConnection, xcb_get_window_attributes(mConnection, window), nullptr);
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(attributes);
+    return mapped;
   }
 
 private:
