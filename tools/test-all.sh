@@ -17,7 +17,8 @@ bash tools/install-deps.sh
 # One virtual display for every test that opens windows (editor, real hosts).
 if [ -z "${DISPLAY:-}" ]; then
   display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: a connection made while the server resets (its last client gone) is dropped.
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=$display

@@ -436,7 +436,10 @@ void SocketWebViewImpl::ServiceTimer()
 {
   if (!mProcess.IsRunning())
   {
-    if (mRestartPending && std::chrono::steady_clock::now() >= mRestartDue) RestartHelper();
+    if (!mRestartPending)
+      DetachFromLoop(); // a restart whose helper did not start: nothing left to tick for
+    else if (std::chrono::steady_clock::now() >= mRestartDue)
+      RestartHelper();
     return;
   }
   if (mProcess.HasExited())

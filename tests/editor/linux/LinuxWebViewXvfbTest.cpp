@@ -119,11 +119,24 @@ void ExpectNoToolkitMapped()
 class LinuxWebViewXvfb : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { SetWebViewHelperPath(BRACKLE_TEST_HELPER); }
+  // One connection held for the whole suite: an X server whose last client leaves resets,
+  // and drops the connections made meanwhile (the next test's host window).
+  static void SetUpTestSuite()
+  {
+    SetWebViewHelperPath(BRACKLE_TEST_HELPER);
+    sKeepAlive = xcb_connect(nullptr, nullptr);
+  }
+  static void TearDownTestSuite()
+  {
+    if (sKeepAlive) xcb_disconnect(sKeepAlive);
+    sKeepAlive = nullptr;
+  }
+  static inline xcb_connection_t* sKeepAlive = nullptr;
 
   void SetUp() override
   {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(mHost.IsValid()) << "the host window's X connection failed";
     // A web folder whose name needs escaping in a URL.
     mFolder = fs::temp_directory_path() / ("brackle web #1 %41 " + std::to_string(::getpid()));
     fs::remove_all(mFolder);

@@ -114,6 +114,7 @@ public:
     xcb_disconnect(mConnection);
   }
   void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+  bool IsValid() const { return !xcb_connection_has_error(mConnection); }
 
   // Pixels of the window (BGRX, 32 bits each), or empty.
   std::vector<uint32_t> Capture(int& width, int& height)
