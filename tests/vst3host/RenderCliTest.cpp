@@ -206,6 +206,15 @@ TEST_F(RenderCli, NeverOverwritesItsInput)
   EXPECT_EQ(Slurp(Path("in.wav")), before);
 }
 
+// A float WAV's PEAK chunk carries the second it was written in ("PEAK", size, version, then
+// the time); two renders a second boundary apart differ only there.
+std::string WithoutPeakTime(std::string wav)
+{
+  const size_t peak = wav.find("PEAK");
+  if (peak != std::string::npos && peak + 16 <= wav.size()) wav.replace(peak + 12, 4, 4, '\0');
+  return wav;
+}
+
 TEST_F(RenderCli, NumbersIgnoreTheProcessLocale)
 {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
@@ -220,7 +229,7 @@ TEST_F(RenderCli, NumbersIgnoreTheProcessLocale)
   const Result de = Render(args + Path("de.wav") + "'", "LC_ALL=de_DE.UTF-8");
   ASSERT_EQ(c.exitCode, 0) << c.err;
   ASSERT_EQ(de.exitCode, 0) << de.err;
-  EXPECT_EQ(Slurp(Path("c.wav")), Slurp(Path("de.wav")));
+  EXPECT_EQ(WithoutPeakTime(Slurp(Path("c.wav"))), WithoutPeakTime(Slurp(Path("de.wav"))));
   EXPECT_EQ(c.out.substr(c.out.find('\n')), de.out.substr(de.out.find('\n')));
 }
 } // namespace
