@@ -338,7 +338,7 @@ TEST_F(VST3Editor, SameViewAttachedAgain)
   }
   const bool same = SameInside(first, again, {}, kShading);
   EXPECT_TRUE(same) << DifferingPixels(first, again, {}, kShading) << " pixels differ in "
-                    << Describe(DifferenceBox(first, again));
+                    << Describe(DifferenceBox(first, again, {}, kShading));
   if (!same)
   {
     WritePpm(first, BRACKLE_ARTEFACT_DIR "/vst3-editor-attach-first.ppm");

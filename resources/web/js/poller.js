@@ -1,8 +1,8 @@
 'use strict';
 
 // 12 requests a second. Each reply costs WebKitGTK a fixed round trip and a fixed repaint in both
-// of its processes whatever little changes, so the rate sets the editor's CPU: 12 keeps the open
-// editor under a tenth of one core with software rendering while trace and meter still move.
+// of its processes whatever little changes, so the rate sets the editor's CPU: at 12 the open
+// editor takes about a tenth of one core with software rendering while trace and meter still move.
 const POLL_INTERVAL_MS = 1000 / 12;
 const POLL_REPLY_TIMEOUT_MS = 500; // a reply this late counts as lost
 

@@ -385,7 +385,8 @@ TEST_F(LinuxWebViewXvfb, DeadOrHungHelperIsReplacedWhileOpen)
   EXPECT_NE(mEditor.mSocket->HelperPid(), killed);
   EXPECT_FALSE(ProcessExists(killed));
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
-  EXPECT_TRUE(mLoop.RunUntil([&] { return !mHost.EmbeddedIsMapped(); }, 2s))
+  EXPECT_TRUE(
+      mLoop.RunUntil([&] { return mHost.EmbeddedWindow() != 0 && !mHost.EmbeddedIsMapped(); }, 2s))
       << "the new helper's view is not hidden as the host left it";
   mEditor.HideWebView(false);
   EXPECT_TRUE(mLoop.RunUntil([&] { return mHost.EmbeddedIsMapped(); }, 2s));
