@@ -77,20 +77,25 @@ session_lua=tests/hosts/ardour/brackle-session.lua
 # helgrind shows the export start driving the transport state machine from the script's
 # thread while the engine thread uses it (Session::pre_export, realtime_stop,
 # TransportFSM::enqueue, no lock). tests/hosts/ardour/export-crash-rate.sh counts it per
-# plug-in. Only that death is run again, up to 5 times, and reported: a signal during an
-# export ("exporting" is the last step the script printed), and for an abort glibc's heap
-# message. Any other death fails at once, and every check on what the run produced still has
-# to pass.
+# plug-in. On two loaded cores it struck only exports made after a plug-in had been added to
+# the bus in the same process: 40 % of export-crash.lua's runs (always in its second or third
+# export, never in the first, made before the plug-in is added: 0 of 365), 1 in 4 of the
+# 'create' runs below, and none of 120 'dry' and 'reload' runs (session opened with BRACKLE
+# on the bus). Every Ardour process here exports once. That death is run again, up to 5
+# times, and reported: a signal during an export ("exporting" is the last step the script
+# printed), and for an abort glibc's heap report. Any other death fails at once, and every
+# check on what the run produced still has to pass.
 ardour_crashes=()
+# glibc's reports of a corrupted heap (malloc_printerr and malloc's failed assertions).
+heap_report='(^|[^[:alnum:]_])((free|malloc|malloc_consolidate|realloc|munmap_chunk|mremap_chunk|tcache_thread_shutdown)\(\): |double free or corruption|corrupted (size vs\. prev_size|double-linked list)|Fatal glibc error: malloc\.c)'
 ardour_died_in_export() { # log status: the known death of Ardour's exporter
   local last
   last=$(grep -E '^(exporting|exported|saved|done) ' "$1" | tail -1)
   [[ $last == exporting* ]] || return 1
   [ "$2" -eq $((128 + 11)) ] && return 0
-  [ "$2" -eq $((128 + 6)) ] &&
-    grep -qE '^(free\(\)|double free or corruption|corrupted (size vs. prev_size|double-linked list)|munmap_chunk\(\)|malloc\(\)|malloc_consolidate\(\))' "$1"
+  [ "$2" -eq $((128 + 6)) ] && grep -qE "$heap_report" "$1"
 }
-lua_run() { # create|reload
+lua_run() { # create|dry|reload
   local attempt status log
   for attempt in 1 2 3 4 5; do
     [ "$1" = create ] && rm -rf "$ardour_home/session"
@@ -98,24 +103,29 @@ lua_run() { # create|reload
     status=0
     "${ardour_env[@]}" timeout 120 ardour7-lua "$session_lua" "$1" "$ardour_home/session" \
       "$ardour_home/exports" >"$log" 2>&1 || status=$?
-    cat "$log"
+    # The end of the log holds the failed step or the death; the whole log stays in $work.
+    echo "'$1' attempt $attempt: exit status $status; the log ends:"
+    tail -n 12 "$log"
     # ardour7-lua is a shell wrapper: a signal shows as 128 + its number (124 is the timeout).
     if [ "$status" -gt 128 ] && ardour_died_in_export "$log" "$status"; then
-      ardour_crashes+=("'$1' attempt $attempt: signal $((status - 128)) during '$(grep '^exporting ' "$log" | tail -1)', $(grep -E '^(free\(|double free|corrupted|munmap_chunk|malloc)' "$log" | tail -1)")
+      ardour_crashes+=("'$1' attempt $attempt: signal $((status - 128)) during '$(grep '^exporting ' "$log" | tail -1)', $(grep -E "$heap_report" "$log" | tail -1)")
       continue
     fi
+    [ "$1" = create ] && [ "$status" -eq 0 ] && ardour_saved=1
     return "$status"
   done
   return 1
 }
-check "session with BRACKLE on a bus: parameters set, audio exported, saved" lua_run create
+ardour_saved=0
+check "session with BRACKLE on a bus: parameters set, saved, audio exported" lua_run create
+check "saved session with BRACKLE deactivated: dry audio exported" lua_run dry
 check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
 wav=tests/hosts/ardour/wavtool.py
 exports=$ardour_home/exports
 export_frames=96000 # 2 s at 48 kHz
 check "dry export: the whole range, both channels sounding" \
   python3 "$wav" check "$exports/dry.wav" --frames $export_frames --sounding
-for name in wet-first wet reloaded-first reloaded; do
+for name in wet reloaded; do
   check "$name export: the whole range, both channels sounding" \
     python3 "$wav" check "$exports/$name.wav" --frames $export_frames --sounding
 done
@@ -142,7 +152,7 @@ valgrind_run() { # create|reload
 }
 if command -v valgrind >/dev/null; then
   valgrind_run create & valgrind_pids+=($!)
-  [ -d "$ardour_home/session" ] && { valgrind_run reload & valgrind_pids+=($!); }
+  [ "$ardour_saved" = 1 ] && { valgrind_run reload & valgrind_pids+=($!); }
 fi
 
 # ---------------------------------------------------------------------------------------
@@ -298,7 +308,7 @@ else
   if [ ${#valgrind_pids[@]} -gt 1 ]; then
     check "no memory errors while reloading the session" valgrind_result reload "${valgrind_pids[1]}"
   else
-    fail "no memory check of the reload (no saved session)"
+    fail "no memory check of the reload (the session was not created)"
   fi
 fi
 

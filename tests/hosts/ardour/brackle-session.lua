@@ -1,42 +1,46 @@
 -- Drives Ardour headless (ardour7-lua, Dummy backend) with BRACKLE on a stereo bus.
---   create SESSION_DIR EXPORT_DIR [SECONDS]: new session; bus with the test signal;
---          exports dry.wav; adds BRACKLE, sets its parameters, exports wet-first.wav and
---          wet.wav; saves
+--   create SESSION_DIR EXPORT_DIR [SECONDS]: new session; bus with the test signal and
+--          BRACKLE, its parameters set; saves; exports wet.wav
+--   dry SESSION_DIR EXPORT_DIR [SECONDS]: opens the saved session, deactivates BRACKLE,
+--          exports dry.wav (the bus without BRACKLE); does not save
 --   reload SESSION_DIR EXPORT_DIR [SECONDS]: opens the saved session in a fresh process,
---          checks that BRACKLE and its parameter values came back, exports
---          reloaded-first.wav and reloaded.wav
+--          checks that BRACKLE and its parameter values came back, exports reloaded.wav
 -- Every export covers the first SECONDS (default 2) of the timeline.
--- The first export of a process starts from whatever state the plug-in reached while the
--- engine ran with the transport stopped (held sample, gate phase), so only the second
--- export of each process is expected to repeat bit for bit.
+-- One export per process: each then starts from the same plug-in state (see settings), and
+-- Ardour 7.3's heap corruption while exporting strikes less often (see run-real-hosts.sh).
 -- Any failed step raises an error, so the process exits non-zero.
 io.stdout:setvbuf ("no")
 
 local mode, session_dir, export_dir, seconds = arg[1], arg[2], arg[3], tonumber (arg[4] or "2")
-assert ((mode == "create" or mode == "reload") and seconds ~= nil and seconds > 0,
-	"usage: brackle-session.lua create|reload SESSION_DIR EXPORT_DIR [SECONDS]")
+assert ((mode == "create" or mode == "dry" or mode == "reload") and seconds ~= nil and seconds > 0,
+	"usage: brackle-session.lua create|dry|reload SESSION_DIR EXPORT_DIR [SECONDS]")
 local name = "brackle"
 local rate = 48000
 local export_samples = math.floor (seconds * rate)
 local preset_id = "c3f1a8e2-5d7b-4e90-a6c4-1b2d3e4f5a60"
 -- Normalised values, exact in single precision like every host value. Ardour's controls of a
 -- VST 3 plug-in take plain values (the plug-in's own range), converted here.
-local settings = { Resolution = 0.375, Downsample = 0.25, ["Gate Rate"] = 0.5, Mix = 0.75, Volume = 0.875 }
+-- Before an export starts, Ardour runs the plug-in with the transport stopped at 0 (the
+-- test signal repeating its first 1024 samples) for as many 1024-sample cycles as
+-- wall-clock time allows. The export may depend on that count only through whole cycles:
+-- Downsample holds 16 samples (a divisor of 1024) and Gate Rate, 0.047 Hz, stays below the
+-- gate's threshold (a gate phase moves on with every sample). The exports of two processes
+-- then repeat bit for bit.
+local settings = { Resolution = 0.375, Downsample = 0.375, ["Gate Rate"] = 0.00234375, Mix = 0.75,
+	Volume = 0.875 }
 
 local function check (condition, message)
 	if not condition then error ("FAILED: " .. message, 0) end
 end
 
--- Lets the engine run for a second, so BRACKLE's output gain has settled on its target.
+-- Lets the engine run for a second, so BRACKLE's smoothed values have settled on their
+-- targets (they glide from the defaults in both processes alike).
 local function settle ()
 	ARDOUR.LuaAPI.usleep (1000000)
 end
 
--- A fresh exporter for every export, collected before the next one is made. Ardour 7.3's
--- SimpleExport run a second time writes files with a header and no frames; several alive at
--- once until the session closes abort Ardour now and then ("free(): invalid next size",
--- segmentation fault), with or without BRACKLE on the bus. Between "exporting" and
--- "exported" Ardour may also die of its own heap corruption (see run-real-hosts.sh).
+-- Between "exporting" and "exported" Ardour may die of its own heap corruption (see
+-- run-real-hosts.sh).
 local function export (session, label)
 	print ("exporting " .. label)
 	local e = session:simple_export ()
@@ -108,7 +112,6 @@ if mode == "create" then
 	local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Test Signal")
 	check (not signal:isnil (), "test signal script not found")
 	check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the test signal")
-	export (session, "dry")
 
 	local proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
 	check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
@@ -123,11 +126,10 @@ if mode == "create" then
 	end
 	proc:activate ()
 	check_values (proc)
-	settle ()
-	export (session, "wet-first")
-	export (session, "wet")
 	check (session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
 	print ("saved")
+	settle ()
+	export (session, "wet")
 else
 	local session = load_session (session_dir, name)
 	check (session ~= nil, "cannot load the session in " .. session_dir)
@@ -137,9 +139,16 @@ else
 	check (proc ~= nil, "BRACKLE is gone after reloading")
 	check (proc:active (), "BRACKLE is inactive after reloading")
 	check_values (proc)
-	settle ()
-	export (session, "reloaded-first")
-	export (session, "reloaded")
+	if mode == "dry" then
+		-- Ardour applies the change in its next cycles.
+		proc:deactivate ()
+		settle ()
+		check (not proc:active (), "BRACKLE stays active")
+		export (session, "dry")
+	else
+		settle ()
+		export (session, "reloaded")
+	end
 end
 close_session ()
 print ("done " .. mode)

@@ -2,7 +2,8 @@
 --   export-crash.lua SESSION_DIR EXPORT_DIR UID|none active|inactive
 -- A stereo bus with the test signal; one export, then the plug-in is added (left inactive if
 -- asked: the plug-in is then never called while the engine runs) and two more exports follow,
--- each with a fresh exporter collected before the next, as brackle-session.lua does.
+-- each with a fresh exporter collected before the next. The deaths come in the second or third
+-- export, after the plug-in was added.
 io.stdout:setvbuf ("no")
 
 local session_dir, export_dir, uid, state = arg[1], arg[2], arg[3], arg[4]
