@@ -79,12 +79,13 @@ session_lua=tests/hosts/ardour/brackle-session.lua
 # TransportFSM::enqueue, no lock). tests/hosts/ardour/export-crash-rate.sh counts it per
 # plug-in. On two loaded cores it struck only exports made after a plug-in had been added to
 # the bus in the same process: 40 % of export-crash.lua's runs (always in its second or third
-# export, never in the first, made before the plug-in is added: 0 of 365), 1 in 4 of the
-# 'create' runs below, and none of 120 'dry' and 'reload' runs (session opened with BRACKLE
-# on the bus). Every Ardour process here exports once. That death is run again, up to 5
-# times, and reported: a signal during an export ("exporting" is the last step the script
-# printed), and for an abort glibc's heap report. Any other death fails at once, and every
-# check on what the run produced still has to pass.
+# export, never in the first, made before the plug-in is added: 0 of 365), and 14 of 60
+# runs of a process that added BRACKLE and exported once; of 408 exports from processes that
+# opened a saved session with BRACKLE on the bus, none died. So every export here comes from
+# a process that opened the session ('wet', 'dry', 'reload'), one export per process. The
+# death is still run again, up to 5 times, and reported: a signal during an export
+# ("exporting" is the last step the script printed), and for an abort glibc's heap report.
+# Any other death fails at once, and every check on what the run produced still has to pass.
 ardour_crashes=()
 # glibc's reports of a corrupted heap (malloc_printerr and malloc's failed assertions).
 heap_report='(^|[^[:alnum:]_])((free|malloc|malloc_consolidate|realloc|munmap_chunk|mremap_chunk|tcache_thread_shutdown)\(\): |double free or corruption|corrupted (size vs\. prev_size|double-linked list)|Fatal glibc error: malloc\.c)'
@@ -95,7 +96,7 @@ ardour_died_in_export() { # log status: the known death of Ardour's exporter
   [ "$2" -eq $((128 + 11)) ] && return 0
   [ "$2" -eq $((128 + 6)) ] && grep -qE "$heap_report" "$1"
 }
-lua_run() { # create|dry|reload
+lua_run() { # create|wet|dry|reload
   local attempt status log
   for attempt in 1 2 3 4 5; do
     [ "$1" = create ] && rm -rf "$ardour_home/session"
@@ -111,13 +112,14 @@ lua_run() { # create|dry|reload
       ardour_crashes+=("'$1' attempt $attempt: signal $((status - 128)) during '$(grep '^exporting ' "$log" | tail -1)', $(grep -E "$heap_report" "$log" | tail -1)")
       continue
     fi
-    [ "$1" = create ] && [ "$status" -eq 0 ] && ardour_saved=1
+    [ "$1" = wet ] && [ "$status" -eq 0 ] && ardour_saved=1
     return "$status"
   done
   return 1
 }
 ardour_saved=0
-check "session with BRACKLE on a bus: parameters set, saved, audio exported" lua_run create
+check "session with BRACKLE on a bus created and saved" lua_run create
+check "BRACKLE's parameters set and activated: audio exported, session saved" lua_run wet
 check "saved session with BRACKLE deactivated: dry audio exported" lua_run dry
 check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
 wav=tests/hosts/ardour/wavtool.py
@@ -140,18 +142,25 @@ for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
 # AudioGrapherDSP::Limiter::fini from ExportGraphBuilder::reset after an export), while
 # memcheck finds no error in the same session. Memcheck has to follow the exec of the
 # ardour7-lua shell wrapper (--trace-children), or it checks only /bin/sh. Short exports keep
-# the slowdown bearable; reload opens a copy of the session saved above.
+# the slowdown bearable. 'wet' runs on a session of its own made by 'create' (not checked:
+# BRACKLE does not process there), 'reload' on a copy of the session saved above.
 valgrind_pids=()
-valgrind_run() { # create|reload
+valgrind_run() { # wet|reload
   local dir=$ardour_home/valgrind-$1
+  rm -rf "$dir"
   mkdir -p "$dir/exports"
-  [ "$1" = reload ] && cp -r "$ardour_home/session" "$dir/session"
+  if [ "$1" = reload ]; then
+    cp -r "$ardour_home/session" "$dir/session"
+  else
+    "${ardour_env[@]}" timeout 120 ardour7-lua "$session_lua" create "$dir/session" "$dir/exports" \
+      >"$dir/create.log" 2>&1 || { echo "creating its session failed" >"$dir/ardour.log"; return 1; }
+  fi
   "${ardour_env[@]}" timeout 400 valgrind -q --trace-children=yes --error-exitcode=99 --num-callers=30 \
     --log-file="$dir/valgrind.log" ardour7-lua "$session_lua" "$1" "$dir/session" "$dir/exports" 0.25 \
     >"$dir/ardour.log" 2>&1
 }
 if command -v valgrind >/dev/null; then
-  valgrind_run create & valgrind_pids+=($!)
+  valgrind_run wet & valgrind_pids+=($!)
   [ "$ardour_saved" = 1 ] && { valgrind_run reload & valgrind_pids+=($!); }
 fi
 
@@ -293,7 +302,7 @@ fi
 
 # ---------------------------------------------------------------------------------------
 section "Ardour 7 under valgrind memcheck"
-valgrind_result() { # create|reload pid: fails with memcheck's report
+valgrind_result() { # wet|reload pid: fails with memcheck's report
   local dir=$ardour_home/valgrind-$1 rc=0
   wait "$2" || rc=$?
   [ $rc -eq 0 ] && { echo "no memory errors"; return 0; }
@@ -302,13 +311,13 @@ valgrind_result() { # create|reload pid: fails with memcheck's report
   return 1
 }
 if [ ${#valgrind_pids[@]} -eq 0 ]; then
-  fail "valgrind missing, or no saved session to reload"
+  fail "valgrind missing"
 else
-  check "no memory errors while creating the session" valgrind_result create "${valgrind_pids[0]}"
+  check "no memory errors while setting parameters and exporting" valgrind_result wet "${valgrind_pids[0]}"
   if [ ${#valgrind_pids[@]} -gt 1 ]; then
     check "no memory errors while reloading the session" valgrind_result reload "${valgrind_pids[1]}"
   else
-    fail "no memory check of the reload (the session was not created)"
+    fail "no memory check of the reload (no session was saved)"
   fi
 fi
 

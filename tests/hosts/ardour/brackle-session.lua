@@ -1,19 +1,23 @@
 -- Drives Ardour headless (ardour7-lua, Dummy backend) with BRACKLE on a stereo bus.
 --   create SESSION_DIR EXPORT_DIR [SECONDS]: new session; bus with the test signal and
---          BRACKLE, its parameters set; saves; exports wet.wav
---   dry SESSION_DIR EXPORT_DIR [SECONDS]: opens the saved session, deactivates BRACKLE,
---          exports dry.wav (the bus without BRACKLE); does not save
---   reload SESSION_DIR EXPORT_DIR [SECONDS]: opens the saved session in a fresh process,
---          checks that BRACKLE and its parameter values came back, exports reloaded.wav
+--          BRACKLE, inactive with its defaults; saves
+--   wet ...: opens that session, sets BRACKLE's parameters, activates it, exports wet.wav,
+--          saves
+--   dry ...: opens the saved session, deactivates BRACKLE, exports dry.wav (the bus
+--          without BRACKLE); does not save
+--   reload ...: opens the saved session in a fresh process, checks that BRACKLE and its
+--          parameter values came back, exports reloaded.wav
 -- Every export covers the first SECONDS (default 2) of the timeline.
--- One export per process: each then starts from the same plug-in state (see settings), and
--- Ardour 7.3's heap corruption while exporting strikes less often (see run-real-hosts.sh).
+-- One export per process, each from a process that opened the session with BRACKLE on the
+-- bus: each export then starts from the same plug-in state (see settings), and Ardour 7.3's
+-- heap corruption while exporting has not struck such exports (see run-real-hosts.sh).
 -- Any failed step raises an error, so the process exits non-zero.
 io.stdout:setvbuf ("no")
 
 local mode, session_dir, export_dir, seconds = arg[1], arg[2], arg[3], tonumber (arg[4] or "2")
-assert ((mode == "create" or mode == "dry" or mode == "reload") and seconds ~= nil and seconds > 0,
-	"usage: brackle-session.lua create|dry|reload SESSION_DIR EXPORT_DIR [SECONDS]")
+local modes = { create = true, wet = true, dry = true, reload = true }
+assert (modes[mode] and seconds ~= nil and seconds > 0,
+	"usage: brackle-session.lua create|wet|dry|reload SESSION_DIR EXPORT_DIR [SECONDS]")
 local name = "brackle"
 local rate = 48000
 local export_samples = math.floor (seconds * rate)
@@ -102,6 +106,11 @@ check (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy 
 AudioEngine:set_sample_rate (rate)
 check (AudioEngine:start (false) == 0, "audio engine does not start")
 
+local function save (session)
+	check (session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
+	print ("saved")
+end
+
 if mode == "create" then
 	local session = create_session (session_dir, name, rate)
 	check (session ~= nil, "cannot create a session in " .. session_dir)
@@ -112,24 +121,10 @@ if mode == "create" then
 	local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Test Signal")
 	check (not signal:isnil (), "test signal script not found")
 	check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the test signal")
-
 	local proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
 	check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
-	-- Added inactive and activated once its parameters are set, as a reloaded session does.
 	check (bus:add_processor_by_index (proc, 1, nil, false) == 0, "cannot add BRACKLE to the bus")
-	local params = brackle_parameters (proc)
-	for label, value in pairs (settings) do
-		check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
-		local p = params[label]
-		check (ARDOUR.LuaAPI.set_processor_param (proc, p.number, p.lower + value * (p.upper - p.lower)),
-			"cannot set " .. label)
-	end
-	proc:activate ()
-	check_values (proc)
-	check (session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
-	print ("saved")
-	settle ()
-	export (session, "wet")
+	save (session)
 else
 	local session = load_session (session_dir, name)
 	check (session ~= nil, "cannot load the session in " .. session_dir)
@@ -137,17 +132,36 @@ else
 	check (bus ~= nil, "the bus is gone after reloading")
 	local proc = find_brackle (bus)
 	check (proc ~= nil, "BRACKLE is gone after reloading")
-	check (proc:active (), "BRACKLE is inactive after reloading")
-	check_values (proc)
-	if mode == "dry" then
-		-- Ardour applies the change in its next cycles.
-		proc:deactivate ()
+	if mode == "wet" then
+		-- BRACKLE was saved inactive: it starts processing with its parameters set, as in a
+		-- reloaded session.
+		check (not proc:active (), "BRACKLE is active before its parameters are set")
+		local params = brackle_parameters (proc)
+		for label, value in pairs (settings) do
+			check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
+			local p = params[label]
+			check (ARDOUR.LuaAPI.set_processor_param (proc, p.number, p.lower + value * (p.upper - p.lower)),
+				"cannot set " .. label)
+		end
+		proc:activate ()
+		check_values (proc)
 		settle ()
-		check (not proc:active (), "BRACKLE stays active")
-		export (session, "dry")
+		export (session, "wet")
+		-- Saved after the export, so that a run dying in it can be repeated on the same session.
+		save (session)
 	else
-		settle ()
-		export (session, "reloaded")
+		check (proc:active (), "BRACKLE is inactive after reloading")
+		check_values (proc)
+		if mode == "dry" then
+			-- Ardour applies the change in its next cycles.
+			proc:deactivate ()
+			settle ()
+			check (not proc:active (), "BRACKLE stays active")
+			export (session, "dry")
+		else
+			settle ()
+			export (session, "reloaded")
+		end
 	end
 end
 close_session ()
