@@ -178,6 +178,14 @@ protected:
     return result->value_or("<none>");
   }
 
+  // Starts a navigation from the page, as a click on a link would. Right after a download
+  // WebKit is still winding up the navigation that became it, and the helper drops scripts
+  // until then: the script is sent again until it has run.
+  void NavigateFromPage(const std::string& url)
+  {
+    EXPECT_EQ(Evaluate(("location.href = '" + url + "'").c_str()), url);
+  }
+
   PollRunLoop mLoop;
   RunLoopOffer mOffer{&mLoop};
   HostWindow mHost;
@@ -282,7 +290,7 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
   // A refused URL is not shown: the page stays.
   mEditor.mNavigations.clear();
   const std::string forbidden = SchemeURLForPath("brackle", web + "/forbidden.html");
-  mEditor.EvaluateJavaScript(("location.href = '" + forbidden + "'").c_str());
+  NavigateFromPage(forbidden);
   ASSERT_TRUE(mLoop.RunUntil([&] { return !mEditor.mNavigations.empty(); }, 5s));
   mLoop.RunFor(300ms);
   EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
@@ -306,7 +314,7 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
     mEditor.mDownloaded.clear();
     mEditor.mFailedDownloads.clear();
     mEditor.mReceived = 0;
-    mEditor.EvaluateJavaScript(("location.href = '" + url + "'").c_str());
+    NavigateFromPage(url);
     ASSERT_TRUE(mLoop.RunUntil(
         [&] { return !mEditor.mDownloaded.empty() || !mEditor.mFailedDownloads.empty(); }, 10s))
         << url << ": navigations: " << mEditor.mNavigations.size() << " last "
@@ -325,7 +333,7 @@ TEST_F(LinuxWebViewXvfb, NavigationAndDownloadsAskThePlugin)
   // A file of the scheme outside the web folder is not downloaded, and the plug-in hears so.
   mEditor.mDownloaded.clear();
   const std::string outside = SchemeURLForPath("brackle", (mFolder / "secret.txt").string());
-  mEditor.EvaluateJavaScript(("location.href = '" + outside + "'").c_str());
+  NavigateFromPage(outside);
   EXPECT_TRUE(mLoop.RunUntil([&] { return !mEditor.mFailedDownloads.empty(); }, 5s));
   EXPECT_TRUE(mEditor.mDownloaded.empty());
 }
