@@ -70,7 +70,7 @@ local function brackle_parameters (proc)
 			found[plugin:parameter_label (id)] = { number = n, lower = t[2].lower, upper = t[2].upper }
 		end
 	end
-	return found, plugin
+	return found
 end
 
 local function find_bus (session)
@@ -90,15 +90,30 @@ local function find_brackle (route)
 	end
 end
 
-local function check_values (proc)
+-- BRACKLE's parameter for each of the settings, with the plain value the setting stands for.
+local function planned_values (proc)
 	local params = brackle_parameters (proc)
+	local planned = {}
 	for label, value in pairs (settings) do
-		check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
 		local p = params[label]
-		local plain = p.lower + value * (p.upper - p.lower)
+		check (p ~= nil, "no parameter \"" .. label .. "\"")
+		planned[label] = { number = p.number, lower = p.lower, upper = p.upper,
+			plain = p.lower + value * (p.upper - p.lower) }
+	end
+	return planned
+end
+
+local function set_values (proc)
+	for label, p in pairs (planned_values (proc)) do
+		check (ARDOUR.LuaAPI.set_processor_param (proc, p.number, p.plain), "cannot set " .. label)
+	end
+end
+
+local function check_values (proc)
+	for label, p in pairs (planned_values (proc)) do
 		local now = ARDOUR.LuaAPI.get_processor_param (proc, p.number, true)
 		print (string.format ("%s = %.9g (range %g to %g)", label, now, p.lower, p.upper))
-		check (math.abs (now - plain) < 1e-4, label .. " is " .. now .. ", expected " .. plain)
+		check (math.abs (now - p.plain) < 1e-4, label .. " is " .. now .. ", expected " .. p.plain)
 	end
 end
 
@@ -136,13 +151,7 @@ else
 		-- BRACKLE was saved inactive: it starts processing with its parameters set, as in a
 		-- reloaded session.
 		check (not proc:active (), "BRACKLE is active before its parameters are set")
-		local params = brackle_parameters (proc)
-		for label, value in pairs (settings) do
-			check (params[label] ~= nil, "no parameter \"" .. label .. "\"")
-			local p = params[label]
-			check (ARDOUR.LuaAPI.set_processor_param (proc, p.number, p.lower + value * (p.upper - p.lower)),
-				"cannot set " .. label)
-		end
+		set_values (proc)
 		proc:activate ()
 		check_values (proc)
 		settle ()
