@@ -1,6 +1,7 @@
 // brackle-render: renders an audio file, or a built-in demo signal, through the BRACKLE
 // VST 3 bundle, loaded and driven exactly as a host does it.
 #include "AudioFile.h"
+#include "BuildInfo.h"
 #include "CLocale.h"
 #include "DemoSignal.h"
 #include "HostApplication.h"
@@ -27,6 +28,11 @@ namespace
 {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+#if defined(__x86_64__)
+constexpr const char* kArchitecture = "x86-64";
+#else
+constexpr const char* kArchitecture = "unknown";
+#endif
 
 int Fail(const std::string& message, int code = kExitFailure)
 {
@@ -178,6 +184,15 @@ int main(int argc, char** argv)
   if (options.help)
   {
     std::fputs(RenderUsage(), stdout);
+    return 0;
+  }
+  if (options.version)
+  {
+    // The date is the source's (the commit's), so every build of one commit prints the same.
+    std::printf("brackle-render " BRACKLE_VERSION_TEXT "\n"
+                "v" BRACKLE_VERSION_TEXT " (%s), built on " BRACKLE_SOURCE_DATE
+                " at %.5s, commit " BRACKLE_SOURCE_COMMIT "\n",
+                kArchitecture, BRACKLE_SOURCE_TIME);
     return 0;
   }
 

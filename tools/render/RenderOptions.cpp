@@ -54,6 +54,7 @@ const char* RenderUsage()
          "  --rate HZ            sample rate of the demo signal (default 48000)\n"
          "  --progress           show progress on stderr even when it is not a terminal\n"
          "  --list-params        print the plug-in's parameters and exit\n"
+         "  --version            the version and build of brackle-render\n"
          "  --help               this text\n";
 }
 
@@ -85,6 +86,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
     std::string text;
     if (arg == "--help" || arg == "-h")
       options.help = true;
+    else if (arg == "--version")
+      options.version = true;
     else if (arg == "--bypass")
       options.bypass = true;
     else if (arg == "--progress")

@@ -33,6 +33,7 @@ struct RenderOptions
   bool progress = false;
   bool listParameters = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; false with `error` set on a malformed command line. Numbers are read in
