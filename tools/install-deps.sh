@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need.
+# Installs the Debian packages BRACKLE needs.
+#   bash tools/install-deps.sh          everything: the build, the tests, the tools
+#   bash tools/install-deps.sh --build  only what building the product needs
+#                                       (cmake -DBRACKLE_TESTS=OFF -DBRACKLE_BENCH=OFF)
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-packages=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+
+# Building the plug-in, the web view helper and brackle-render.
+build_packages=(
+  build-essential cmake ninja-build pkg-config git
   juce-modules-source-data nlohmann-json3-dev libsndfile1-dev
-  libx11-dev libxcb1-dev libwebkit2gtk-4.1-dev
+  libxcb1-dev libwebkit2gtk-4.1-dev
+)
+# Tests, benchmarks, fuzzing, the editor page in a browser, real hosts, release checks.
+test_packages=(
+  clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev
   locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
   chromium
   zam-plugins juce-modules-source ardour
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfontconfig1-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
+  lintian man-db
 )
-missing=()
+
+case "${1:-}" in
+  "") packages=("${build_packages[@]}" "${test_packages[@]}"); with_tests=yes ;;
+  --build) packages=("${build_packages[@]}"); with_tests=no ;;
+  *) echo "usage: install-deps.sh [--build]" >&2; exit 2 ;;
+esac
 # The machine may bring its own Node.js; Debian's is only needed where none is found.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+if [ "$with_tests" = yes ] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
+  packages+=(nodejs npm)
+fi
+missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -26,7 +45,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 # A comma-decimal locale, so the tests can prove that texts ignore the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$with_tests" = yes ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   $SUDO locale-gen de_DE.UTF-8 >/dev/null
 fi

@@ -64,10 +64,8 @@ install_bundle() { # name, user folder
 
 uninstall_bundle() { # name, user folder
   target="$2/$1"
-  if [ ! -e "$target" ] && [ ! -L "$target" ]; then
-    say "$target is not installed"
-    return 0
-  fi
+  [ -e "$target" ] || [ -L "$target" ] || return 0
+  found=yes
   if ! unchanged_install "$target"; then
     say "$target was not installed by this script or was changed since; left alone" >&2
     status=1
@@ -87,10 +85,12 @@ case "${1:-}" in
     bundles | while read -r name folder; do install_bundle "$name" "$folder"; done
     ;;
   --uninstall)
+    found=no
     for pair in "BRACKLE.vst3 $HOME/.vst3" "BRACKLE.lv2 $HOME/.lv2"; do
       set -- $pair
       uninstall_bundle "$1" "$2"
     done
+    [ "$found" = yes ] || say "nothing to uninstall"
     ;;
   -h | --help)
     sed -n '2,9s/^# \{0,1\}//p' "$0"
