@@ -1,7 +1,8 @@
 # Run by cpack for each generator after staging the installed files, before packing them.
 # The user archive (TGZ) is laid out flat for unpacking anywhere: the bundles, brackle-render,
 # the documents and install.sh at its top. The Debian package gets the copyright file and
-# Debian changelog its policy asks for. Every staged file gets the source date.
+# Debian changelog its policy asks for. Binaries are stripped, and every staged file gets
+# the source date.
 include(${CPACK_BRACKLE_SOURCE_DIR}/cmake/SourceDate.cmake)
 set(_stage "${CPACK_TEMPORARY_DIRECTORY}")
 brackle_source_date_epoch(_epoch "${CPACK_BRACKLE_SOURCE_DIR}")
@@ -39,6 +40,19 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
       WORLD_READ WORLD_EXECUTE)
 endif()
+
+# Every ELF file is stripped, whichever install rule put it there (lintian refuses unstripped
+# binaries in a package); the build ID note stays.
+file(GLOB_RECURSE _files LIST_DIRECTORIES false "${_stage}/*")
+foreach(_file ${_files})
+  if(NOT IS_SYMLINK "${_file}")
+    file(READ "${_file}" _magic LIMIT 4 HEX)
+    if(_magic STREQUAL "7f454c46")
+      execute_process(COMMAND strip --strip-unneeded --remove-section=.comment "${_file}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endif()
+endforeach()
 
 execute_process(COMMAND find "${_stage}" -exec touch -h -d "@${_epoch}" {} +
   COMMAND_ERROR_IS_FATAL ANY)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds every configuration once and runs all tests:
-# release, AddressSanitizer + UndefinedBehaviorSanitizer (with the fuzz corpus replayed),
-# ThreadSanitizer, sample identity between release and sanitizer builds, the editor page
-# in Chromium, and the real hosts.
+# release, the release packages, AddressSanitizer + UndefinedBehaviorSanitizer (with the fuzz
+# corpus replayed), ThreadSanitizer, sample identity between release and sanitizer builds,
+# the editor page in Chromium, and the real hosts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,6 +39,11 @@ run_ctest() { # name, extra ctest args...
 stage "release build and tests"
 build release -DCMAKE_BUILD_TYPE=Release
 run_ctest release
+
+if [ -f tests/release/check-release.sh ]; then
+  stage "release packages: lintian, user archive, dpkg install and removal, reproducible build"
+  bash tests/release/check-release.sh "$root/build/release"
+fi
 
 stage "address + undefined sanitizer build and tests (fuzz corpus replayed)"
 build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE="address;undefined" -DBRACKLE_BENCH=OFF
