@@ -46,7 +46,8 @@ int main(int argc, char** argv)
   std::string error;
   const std::unique_ptr<vst3host::Module> module = vst3host::Module::Load(bundle, error);
   if (!module) return Fail(error);
-  const std::string text = moduleinfo::Describe(*module, BundleName(bundle), version).dump(2) + "\n";
+  const std::string text =
+      moduleinfo::Describe(*module, BundleName(bundle), version).dump(2) + "\n";
 
   // Written beside and renamed into place: a host never reads half a file.
   const std::string path = bundle + "/Contents/Resources/moduleinfo.json";

@@ -83,9 +83,9 @@ TEST_F(ModuleInfo, HasTheFormatsKeysAndNoOthers)
             (std::set<std::string>{"Unicode", "Classes Discardable", "Component Non Discardable"}));
   ASSERT_TRUE(info["Classes"].is_array());
   for (const Json& c : info["Classes"])
-    EXPECT_EQ(Keys(c), (std::set<std::string>{"CID", "Category", "Name", "Vendor", "Version",
-                                              "SDKVersion", "Sub Categories", "Class Flags",
-                                              "Cardinality", "Snapshots"}));
+    EXPECT_EQ(Keys(c),
+              (std::set<std::string>{"CID", "Category", "Name", "Vendor", "Version", "SDKVersion",
+                                     "Sub Categories", "Class Flags", "Cardinality", "Snapshots"}));
 }
 
 TEST_F(ModuleInfo, NamesTheBundleAndTheProductVersion)

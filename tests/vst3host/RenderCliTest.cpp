@@ -157,6 +157,17 @@ TEST_F(RenderCli, FileInputMonoToStereoAndOtherFormats)
   EXPECT_GT(Peak(out), 0.05);
 }
 
+TEST_F(RenderCli, VersionNamesTheProductVersionAndLoadsNoPlugIn)
+{
+  const Result run = Render("--plugin /nonexistent/X.vst3 --version", "", /*namePlugin=*/false);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(
+                "brackle-render " BRACKLE_VERSION "\nv" BRACKLE_VERSION " (x86-64), built on ", 0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find(", commit "), std::string::npos) << run.out;
+}
+
 TEST_F(RenderCli, ErrorsExitNonZeroWithAClearMessage)
 {
   const struct
