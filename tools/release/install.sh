@@ -46,8 +46,6 @@ install_bundle() { # name, user folder
   target="$2/$1"
   parent_created=no
   if [ -e "$target" ] || [ -L "$target" ]; then
-    unchanged_install "$target" ||
-      fail "$target exists and was not installed by this script (or was changed since); remove it yourself first"
     [ -f "$target/$created_parent" ] && parent_created=yes
     rm -rf "$target"
   elif [ ! -d "$2" ]; then
@@ -82,6 +80,13 @@ status=0
 case "${1:-}" in
   "")
     [ -n "$(bundles)" ] || fail "no bundle next to install.sh"
+    # Every target is checked before anything is copied: all bundles are installed or none.
+    bundles | while read -r name folder; do
+      if [ -e "$folder/$name" ] || [ -L "$folder/$name" ]; then
+        unchanged_install "$folder/$name" ||
+          fail "$folder/$name exists and was not installed by this script (or was changed since); remove it yourself first"
+      fi
+    done
     bundles | while read -r name folder; do install_bundle "$name" "$folder"; done
     ;;
   --uninstall)
