@@ -1,5 +1,6 @@
 #include "Brackle.h"
 
+#include <cmath>
 #include <cstring>
 
 void Brackle::InitEditorLink()
@@ -21,6 +22,17 @@ bool Brackle::OnMessage(int msgTag, int, int, const void*)
   return true;
 }
 
+namespace
+{
+// Equal as the page compares them: by value, so -0 is 0 and NaN is NaN.
+bool SameScopeReply(const float* a, const float* b)
+{
+  for (int k = 0; k <= Brackle::kScopePoints; ++k)
+    if (a[k] != b[k] && !(std::isnan(a[k]) && std::isnan(b[k]))) return false;
+  return true;
+}
+} // namespace
+
 bool Brackle::SendScopeReplyIfNew()
 {
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
@@ -32,8 +44,7 @@ bool Brackle::SendScopeReplyIfNew()
   reply[kScopePoints] = peak;
   static_assert(sizeof reply == kScopeReplySize);
   // A held request loses nothing: its peak was zero.
-  if (peak == 0.0f && mScopeReplied && std::memcmp(reply, mLastScopeReply, sizeof reply) == 0)
-    return false;
+  if (peak == 0.0f && mScopeReplied && SameScopeReply(reply, mLastScopeReply)) return false;
   std::memcpy(mLastScopeReply, reply, sizeof reply);
   mScopeReplied = true;
   SendArbitraryMsgFromDelegate(kMsgTagScopeData, kScopeReplySize, reply);

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source-data nlohmann-json3-dev libsndfile1-dev
-  libx11-dev libxcb1-dev libwebkit2gtk-4.1-dev
+  libx11-dev libxcb1-dev libxdamage-dev libwebkit2gtk-4.1-dev
   locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
   chromium
   zam-plugins juce-modules-source ardour

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -214,6 +215,19 @@ TEST_F(BrackleHeldScopeRequest, RepeatIsHeldUntilSoundReturns)
   EXPECT_EQ(reply[511], plug.ScopeSample(plug.ScopeWritePos() - 4));
   EXPECT_FALSE(plug.IsScopeRequestHeld());
   EXPECT_EQ(loop.NTimers(), 0) << "no timer once answered";
+}
+
+TEST_F(BrackleHeldScopeRequest, SilenceOfNegativeZerosIsSilence)
+{
+  Process(5000, 0.0);
+  RequestTrace();
+  calls.clear();
+  Process(64, -0.0); // what zero times a negative gain or sample gives
+  ASSERT_TRUE(std::signbit(plug.ScopeSample(plug.ScopeWritePos() - 4)));
+  Request();
+  loop.Advance(100);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(plug.IsScopeRequestHeld());
 }
 
 TEST_F(BrackleHeldScopeRequest, RetriesWhileHeldGetOneReply)
