@@ -180,18 +180,24 @@ int main(int argc, char** argv)
   Measure("stopped", rig, damage, seconds, server, uiThread);
 
   const double one = HelperPss();
+  // Both instances may share one run loop (the plug-in's registry keeps the first it was
+  // offered), so both rigs' loops are serviced while the second page loads.
   EditorRig second;
   if (!second.Create(error) || !second.Open(error))
   {
     std::fprintf(stderr, "second editor: %s\n", error.c_str());
     return 1;
   }
-  if (second.WaitSettled().Empty())
+  for (const auto until = Clock::now() + 8s; Clock::now() < until;)
   {
-    std::fprintf(stderr, "second editor: the page never settled\n");
+    rig.Loop().RunOnce(2ms);
+    second.Loop().RunOnce(2ms);
+  }
+  if (DistinctColours(second.X().Capture()) <= 50)
+  {
+    std::fprintf(stderr, "second editor: the page did not show\n");
     return 1;
   }
-  rig.Loop().RunFor(500ms);
   const double two = HelperPss();
   std::printf("PSS of the editor's processes: one editor %.0f MiB, two editors %.0f MiB "
               "(the second adds %.0f MiB)\n",
