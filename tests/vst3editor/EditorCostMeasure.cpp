@@ -13,11 +13,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <poll.h>
-#include <thread>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vst3editor;
@@ -116,8 +116,8 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
   {
     if (name == self) continue; // the host process itself: its UI thread is counted below
     const auto it = before.helpers.cpuSecondsByName.find(name);
-    const double share = Percent(it == before.helpers.cpuSecondsByName.end() ? 0 : it->second,
-                                 cpu, seconds);
+    const double share =
+        Percent(it == before.helpers.cpuSecondsByName.end() ? 0 : it->second, cpu, seconds);
     total += share;
     parts += "  " + name + " " + std::to_string(share).substr(0, 5);
   }
