@@ -55,6 +55,7 @@ struct ProcessUsage
   double cpuSeconds = 0;
   double rssMiB = 0;
   double pssMiB = 0; // shared pages divided among the processes that map them
+  double ussMiB = 0; // pages no other process maps
   std::map<std::string, double> cpuSecondsByName; // per process name, summed
 };
 
@@ -86,11 +87,16 @@ inline ProcessUsage UsageOf(const std::vector<std::string>& procPaths)
     }
     std::ifstream rollup(path + "/smaps_rollup");
     for (std::string entry; std::getline(rollup, entry);)
-      if (entry.rfind("Pss:", 0) == 0)
-      {
-        usage.pssMiB += std::stod(entry.substr(4)) / 1024.0; // kB
-        break;
-      }
+    {
+      const size_t colon = entry.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string key = entry.substr(0, colon);
+      const double mib = std::stod(entry.substr(colon + 1)) / 1024.0; // kB
+      if (key == "Pss")
+        usage.pssMiB += mib;
+      else if (key == "Private_Clean" || key == "Private_Dirty")
+        usage.ussMiB += mib;
+    }
   }
   return usage;
 }

@@ -133,13 +133,14 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
                          : "no frames");
 }
 
-double HelperPss()
+// The editor's processes: every descendant of this one (the host's own pages are not the
+// editor's).
+ProcessUsage EditorMemory()
 {
-  // The host process's own pages are not the editor's.
   std::vector<std::string> paths;
   for (pid_t pid : DescendantsOf(::getpid()))
     paths.push_back("/proc/" + std::to_string(pid));
-  return UsageOf(paths).pssMiB;
+  return UsageOf(paths);
 }
 } // namespace
 
@@ -179,7 +180,8 @@ int main(int argc, char** argv)
   rig.StopAudio();
   Measure("stopped", rig, damage, seconds, server, uiThread);
 
-  const double one = HelperPss();
+  const std::set<pid_t> first = DescendantsOf(::getpid());
+  const double one = EditorMemory().pssMiB;
   // Both instances may share one run loop (the plug-in's registry keeps the first it was
   // offered), so both rigs' loops are serviced while the second page loads.
   EditorRig second;
@@ -198,10 +200,15 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "second editor: the page did not show\n");
     return 1;
   }
-  const double two = HelperPss();
+  const double two = EditorMemory().pssMiB;
+  // What only the second editor's processes map: a floor of what it adds, whatever else on
+  // the machine shares the libraries (which moves PSS).
+  std::vector<std::string> added;
+  for (pid_t pid : DescendantsOf(::getpid()))
+    if (!first.count(pid)) added.push_back("/proc/" + std::to_string(pid));
   std::printf("PSS of the editor's processes: one editor %.0f MiB, two editors %.0f MiB "
-              "(the second adds %.0f MiB)\n",
-              one, two, two - one);
+              "(the second adds %.0f MiB; its processes' private memory %.0f MiB)\n",
+              one, two, two - one, UsageOf(added).ussMiB);
   second.Close();
   rig.Close();
   return 0;
