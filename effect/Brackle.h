@@ -3,7 +3,10 @@
 #include "BracklePluginBase.h"
 #include "ZarnProcessor.h"
 
+#include "Timer.h"
+
 #include <atomic>
+#include <memory>
 
 enum EParams
 {
@@ -44,7 +47,14 @@ public:
   // Editor link, UI thread: the trace request and the download reports of the page.
   static constexpr int kScopePoints = 512;
   static constexpr int kScopeReplySize = (kScopePoints + 1) * 4;
+  // A trace request is answered at once unless the reply would repeat the previous one with
+  // no peak (silence, a stopped transport, bypass): then it is held and answered within
+  // kScopeHoldCheckMs of the first change, so a quiet editor exchanges and repaints nothing.
+  static constexpr uint32_t kScopeHoldCheckMs = 10;
   bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void OnWebContentLoaded() override;
+  void CloseWindow() override;
+  bool IsScopeRequestHeld() const { return mScopeHold != nullptr; }
   bool OnCanDownloadMIMEType(const char* mimeType) override;
   void OnGetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath) override;
   void OnDownloadedFile(const char* path) override;
@@ -67,6 +77,10 @@ public:
 private:
   // Stores the editor-initialisation function; called once by the constructor.
   void InitEditorLink();
+  // Sends the trace reply unless it would repeat the previous one with no peak.
+  bool SendScopeReplyIfNew();
+  void HoldScopeRequest();
+  void ForgetScopeReplies();
   void SetCrusherTargets();
   // The settled crusher, gain, ring and peak in one pass over channels of sample type S.
   template <typename S>
@@ -85,4 +99,8 @@ private:
   std::atomic<float> mScopeBuffer[kScopeSize] = {};
   std::atomic<int> mScopeWritePos = 0;
   std::atomic<float> mPeak = 0.0f;
+  // UI thread: the last reply the page got, and the timer of a held request.
+  float mLastScopeReply[kScopePoints + 1] = {};
+  bool mScopeReplied = false;
+  std::unique_ptr<Timer> mScopeHold;
 };

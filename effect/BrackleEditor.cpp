@@ -1,5 +1,6 @@
 #include "Brackle.h"
 
+#include <cmath>
 #include <cstring>
 
 void Brackle::InitEditorLink()
@@ -17,7 +18,23 @@ void Brackle::InitEditorLink()
 bool Brackle::OnMessage(int msgTag, int, int, const void*)
 {
   if (msgTag != kMsgTagScopeRequest) return false;
+  if (!SendScopeReplyIfNew()) HoldScopeRequest();
+  return true;
+}
 
+namespace
+{
+// Equal as the page compares them: by value, so -0 is 0 and NaN is NaN.
+bool SameScopeReply(const float* a, const float* b)
+{
+  for (int k = 0; k <= Brackle::kScopePoints; ++k)
+    if (a[k] != b[k] && !(std::isnan(a[k]) && std::isnan(b[k]))) return false;
+  return true;
+}
+} // namespace
+
+bool Brackle::SendScopeReplyIfNew()
+{
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
   const float peak = TakePeak();
   const int start = ScopeWritePos() ^ (kScopeSize / 2);
@@ -26,8 +43,44 @@ bool Brackle::OnMessage(int msgTag, int, int, const void*)
     reply[k] = ScopeSample(start + 4 * k);
   reply[kScopePoints] = peak;
   static_assert(sizeof reply == kScopeReplySize);
+  // A held request loses nothing: its peak was zero.
+  if (peak == 0.0f && mScopeReplied && SameScopeReply(reply, mLastScopeReply)) return false;
+  std::memcpy(mLastScopeReply, reply, sizeof reply);
+  mScopeReplied = true;
   SendArbitraryMsgFromDelegate(kMsgTagScopeData, kScopeReplySize, reply);
   return true;
+}
+
+// The page keeps one request outstanding, so one held request is all there is; a repeated
+// request (the page's retry of a reply it thinks lost) joins it.
+void Brackle::HoldScopeRequest()
+{
+  if (mScopeHold) return;
+  mScopeHold = Timer::Create(
+      [this](Timer&)
+      {
+        if (SendScopeReplyIfNew()) mScopeHold.reset();
+      },
+      kScopeHoldCheckMs);
+}
+
+// A new page has no trace yet, and a closed editor must not keep a timer running.
+void Brackle::ForgetScopeReplies()
+{
+  mScopeHold.reset();
+  mScopeReplied = false;
+}
+
+void Brackle::OnWebContentLoaded()
+{
+  ForgetScopeReplies();
+  BracklePluginBase::OnWebContentLoaded();
+}
+
+void Brackle::CloseWindow()
+{
+  ForgetScopeReplies();
+  BracklePluginBase::CloseWindow();
 }
 
 bool Brackle::OnCanDownloadMIMEType(const char* mimeType)

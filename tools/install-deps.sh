@@ -18,7 +18,7 @@ build_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev
+  libx11-dev libxdamage-dev
   locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
   chromium
   zam-plugins juce-modules-source ardour

@@ -21,6 +21,7 @@ public:
   }
 };
 
+// A playing instance: a few new samples before every request, so each one is answered.
 void ScopeRequest(benchmark::State& state)
 {
   Brackle plug{InstanceInfo{}};
@@ -35,7 +36,24 @@ void ScopeRequest(benchmark::State& state)
     plug.ProcessDouble(inputs, outputs, 512);
 
   for (auto _ : state)
+  {
+    plug.ProcessDouble(inputs, outputs, 4);
     benchmark::DoNotOptimize(plug.OnMessage(kMsgTagScopeRequest, -1, 0, nullptr));
+  }
 }
 BENCHMARK(ScopeRequest)->Unit(benchmark::kMicrosecond);
+
+// A silent instance: the request is held, and each further one (like each check of the held
+// one) only compares the trace with the last reply.
+void HeldScopeRequest(benchmark::State& state)
+{
+  Brackle plug{InstanceInfo{}};
+  plug.SetWebViewImpl(std::make_unique<ScriptSink>());
+  plug.Reset(48000.0, 512);
+  plug.OnMessage(kMsgTagScopeRequest, -1, 0, nullptr);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(plug.OnMessage(kMsgTagScopeRequest, -1, 0, nullptr));
+  if (!plug.IsScopeRequestHeld()) state.SkipWithError("the request was answered");
+}
+BENCHMARK(HeldScopeRequest)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,9 +1,12 @@
 #include "Base64.h"
 #include "Brackle.h"
 #include "RecordingWebView.h"
+#include "RunLoopRegistry.h"
+#include "TestRunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -35,7 +38,14 @@ protected:
   {
     calls.clear();
     EXPECT_TRUE(plug.OnMessage(kMsgTagScopeRequest, -1, 3, "xyz"));
+    return OnlyReply();
+  }
+
+  // The one script sent since `calls` was cleared, decoded as a trace reply.
+  std::vector<float> OnlyReply()
+  {
     EXPECT_EQ(calls.size(), 1u);
+    if (calls.empty()) return {};
     const std::string prefix = "SAMFD(2, 2737, '";
     EXPECT_EQ(calls.at(0).rfind(prefix, 0), 0u) << calls.at(0).substr(0, 40);
     const std::string base64 = calls[0].substr(prefix.size(), 2736);
@@ -168,4 +178,87 @@ TEST_F(BrackleEditorLink, EditorInitFillsTheEditorWithThePageEveryTime)
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(calls, twice);
+}
+
+// While nothing changes, the page's request waits in the plug-in instead of bringing back a
+// copy of the previous reply; the first change is sent within one check interval.
+class BrackleHeldScopeRequest : public BrackleEditorLink
+{
+protected:
+  // Leaves the instance right after a reply that repeated its trace with no peak.
+  void Settle()
+  {
+    Process(2500);
+    RequestTrace();
+    EXPECT_EQ(RequestTrace()[512], 0.0f);
+    calls.clear();
+  }
+
+  void Request() { EXPECT_TRUE(plug.OnMessage(kMsgTagScopeRequest, -1, 0, nullptr)); }
+
+  TestRunLoop loop;
+  RunLoopOffer offer{&loop};
+};
+
+TEST_F(BrackleHeldScopeRequest, RepeatIsHeldUntilSoundReturns)
+{
+  Settle();
+  Request();
+  loop.Advance(500);
+  EXPECT_TRUE(calls.empty()) << "an unchanged trace with no peak is not sent again";
+  EXPECT_TRUE(plug.IsScopeRequestHeld());
+
+  Process(64);
+  loop.Advance(Brackle::kScopeHoldCheckMs);
+  const std::vector<float> reply = OnlyReply();
+  EXPECT_GT(reply.at(512), 0.0f) << "the held request brings the new peak";
+  EXPECT_EQ(reply[511], plug.ScopeSample(plug.ScopeWritePos() - 4));
+  EXPECT_FALSE(plug.IsScopeRequestHeld());
+  EXPECT_EQ(loop.NTimers(), 0) << "no timer once answered";
+}
+
+TEST_F(BrackleHeldScopeRequest, SilenceOfNegativeZerosIsSilence)
+{
+  Process(5000, 0.0);
+  RequestTrace();
+  calls.clear();
+  Process(64, -0.0); // what zero times a negative gain or sample gives
+  ASSERT_TRUE(std::signbit(plug.ScopeSample(plug.ScopeWritePos() - 4)));
+  Request();
+  loop.Advance(100);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(plug.IsScopeRequestHeld());
+}
+
+TEST_F(BrackleHeldScopeRequest, RetriesWhileHeldGetOneReply)
+{
+  Settle();
+  for (int i = 0; i < 3; ++i)
+  {
+    Request();
+    loop.Advance(100);
+  }
+  EXPECT_EQ(loop.NTimers(), 1);
+  Process(64);
+  loop.Advance(1000);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(BrackleHeldScopeRequest, ClosingOrLoadingThePageDropsTheHold)
+{
+  Settle();
+  Request();
+  plug.CloseWindow();
+  EXPECT_EQ(loop.NTimers(), 0) << "a closed editor costs nothing";
+  Process(64);
+  loop.Advance(1000);
+  EXPECT_TRUE(calls.empty());
+
+  Settle();
+  Request();
+  ASSERT_TRUE(plug.IsScopeRequestHeld());
+  plug.OnWebContentLoaded();
+  EXPECT_FALSE(plug.IsScopeRequestHeld());
+  const std::vector<float> first = RequestTrace();
+  EXPECT_EQ(first.at(512), 0.0f) << "a new page gets its first trace at once, unchanged or not";
 }

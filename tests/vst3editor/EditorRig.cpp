@@ -170,12 +170,12 @@ void EditorRig::Tap(unsigned long keysym)
   mLoop.RunFor(200ms);
 }
 
-void EditorRig::StartAudio(double amplitude)
+void EditorRig::StartAudio(double amplitude, bool beats)
 {
   StopAudio();
   mPlug->Start();
   mAudioRunning = true;
-  mAudio = std::thread([this, amplitude] { AudioLoop(amplitude); });
+  mAudio = std::thread([this, amplitude, beats] { AudioLoop(amplitude, beats); });
 }
 
 void EditorRig::StopAudio()
@@ -186,11 +186,13 @@ void EditorRig::StopAudio()
   mPlug->Stop();
 }
 
-void EditorRig::AudioLoop(double amplitude)
+void EditorRig::AudioLoop(double amplitude, bool beats)
 {
   constexpr int kFrames = 512;
+  constexpr double kRate = 48000.0;
   double block[kFrames];
   double phase = 0.0;
+  long frame = 0;
   const double step = 2.0 * M_PI * 441.0 / 48000.0;
   auto next = std::chrono::steady_clock::now();
   while (mAudioRunning.load())
@@ -199,8 +201,19 @@ void EditorRig::AudioLoop(double amplitude)
     {
       RealtimeProbe probe;
       for (int i = 0; i < kFrames; ++i)
-        block[i] = amplitude * std::sin(phase + step * i);
+      {
+        double gain = amplitude;
+        if (beats)
+        {
+          const double t = static_cast<double>(frame + i) / kRate * 2.0;
+          const double beat = std::floor(t);
+          gain *= (0.45 + 0.55 * std::fabs(std::sin(beat * 12.9898))) *
+                  (0.18 + 0.75 * std::exp(-5.0 * (t - beat)));
+        }
+        block[i] = gain * std::sin(phase + step * i);
+      }
       phase = std::fmod(phase + step * kFrames, 2.0 * M_PI);
+      frame += kFrames;
       for (int channel = 0; channel < mBuffers.InputChannels(0); ++channel)
         mBuffers.SetInput(0, channel, block, kFrames);
       mBuffers.Process(mPlug->Processor(), kFrames);

@@ -72,15 +72,16 @@ public:
   void Tap(unsigned long keysym);
 
   // Audio on a thread of its own: blocks of a 441 Hz sine (amplitude 0 for silence), paced
-  // at about real time. Start enables processing; Stop joins and disables it.
-  void StartAudio(double amplitude);
+  // at about real time; with beats, two accented beats a second that decay as music's do, so
+  // the peak meter moves as well. Start enables processing; Stop joins and disables it.
+  void StartAudio(double amplitude, bool beats = false);
   void StopAudio();
   long BlocksProcessed() const { return mBlocks.load(); }
   int AudioThreadAllocations() const { return mAllocations.load(); }
   int AudioThreadLocks() const { return mLocks.load(); }
 
 private:
-  void AudioLoop(double amplitude);
+  void AudioLoop(double amplitude, bool beats);
 
   vst3host::HostApplication mHostApp{"BRACKLE editor harness"};
   std::unique_ptr<vst3host::PluginInstance> mPlug;

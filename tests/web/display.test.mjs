@@ -5,22 +5,39 @@ import { useBrowser } from './page-session.mjs';
 
 const { withPage } = useBrowser();
 
-// Counts the drawing work of the page and, when window.__reply holds a trace reply as base64,
-// answers every scope request with it shortly after, as the plug-in does from its message loop.
+// Counts the drawing work of the page (strokes; every call that writes canvas pixels; animation
+// frames asked for) and, when window.__reply holds a trace reply as base64, answers every scope
+// request with it window.__replyDelay ms later, as the plug-in does from its message loop;
+// window.__maxOutstanding is the most requests that were ever waiting for their reply.
 const instrument = `
 window.__strokes = 0;
+window.__writes = 0;
 window.__frames = 0;
-const stroke = CanvasRenderingContext2D.prototype.stroke;
-CanvasRenderingContext2D.prototype.stroke = function (...args) { window.__strokes++; return stroke.apply(this, args); };
+const proto = CanvasRenderingContext2D.prototype;
+const stroke = proto.stroke;
+proto.stroke = function (...args) { window.__strokes++; return stroke.apply(this, args); };
+for (const name of ['stroke', 'fill', 'fillRect', 'clearRect', 'strokeRect', 'drawImage', 'putImageData', 'fillText']) {
+  const write = proto[name];
+  proto[name] = function (...args) { window.__writes++; return write.apply(this, args); };
+}
 const raf = window.requestAnimationFrame;
 window.requestAnimationFrame = function (callback) { window.__frames++; return raf.call(window, callback); };
 window.__reply = null;
+window.__replyDelay = 2;
+window.__outstanding = 0;
+window.__maxOutstanding = 0;
 const post = window.webkit.messageHandlers.callback.postMessage;
 window.webkit.messageHandlers.callback.postMessage = function (m) {
   post.call(this, m);
-  if (m.msg === 'SAMFUI' && m.msgTag === 1 && window.__reply !== null) {
+  if (m.msg !== 'SAMFUI' || m.msgTag !== 1) return;
+  window.__outstanding++;
+  window.__maxOutstanding = Math.max(window.__maxOutstanding, window.__outstanding);
+  if (window.__reply !== null) {
     const text = window.__reply;
-    setTimeout(() => SAMFD(2, text.length + 1, text), 2);
+    setTimeout(() => {
+      window.__outstanding = 0;
+      SAMFD(2, text.length + 1, text);
+    }, window.__replyDelay);
   }
 };
 `;
@@ -132,7 +149,7 @@ describe('oscilloscope', () => {
 });
 
 describe('polling', () => {
-  test('requests go out at a steady rate while visible, stop while hidden and resume', async () => {
+  test('one request per display frame while answered, retried when lost, none while hidden', async () => {
     const reply = Buffer.from(scopeReply(0, 0)).toString('base64');
     await withPage({ clock: true, initScript: instrument }, async (ui) => {
       const first = (await ui.sent()).find((m) => m.msg === 'SAMFUI');
@@ -145,7 +162,7 @@ describe('polling', () => {
       await ui.clearSent();
       await ui.page.clock.runFor(2000);
       const answered = await scopeRequests(ui);
-      assert.ok(answered >= 23 && answered <= 25, `12 a second when answered: ${answered} in 2 s`);
+      assert.ok(answered >= 118 && answered <= 126, `one a frame (16 ms) when answered at once: ${answered} in 2 s`);
 
       await ui.page.evaluate(() => {
         window.__reply = null;
@@ -171,6 +188,83 @@ describe('polling', () => {
       assert.equal(await scopeRequests(ui), 1, 'becoming visible asks at once');
       await ui.page.clock.runFor(1000);
       assert.ok((await scopeRequests(ui)) >= 2);
+    });
+  });
+
+  test('the request rate follows the reply rate, never more than one outstanding', async () => {
+    const frameMs = 16;
+    const seconds = 3;
+    for (const delayMs of [1, 30, 45, 120]) {
+      await withPage({ clock: true, initScript: instrument }, async (ui) => {
+        await ui.page.evaluate(
+          ([text, delay]) => {
+            window.__replyDelay = delay;
+            window.__reply = text;
+            window.__outstanding = 0; // the request made at load is answered here
+            SAMFD(2, text.length + 1, text);
+          },
+          [Buffer.from(scopeReply((k) => Math.sin(k / 7), 0.3)).toString('base64'), delayMs],
+        );
+        await ui.page.clock.runFor(200);
+        await ui.clearSent();
+        await ui.page.clock.runFor(seconds * 1000);
+        const rate = (await scopeRequests(ui)) / seconds;
+        // A request leaves in the first frame after the previous reply.
+        const fastest = 1000 / (Math.ceil(delayMs / frameMs) * frameMs);
+        const slowest = 1000 / ((Math.ceil(delayMs / frameMs) + 1) * frameMs);
+        assert.ok(rate <= fastest + 1 && rate >= slowest - 1, `reply after ${delayMs} ms: ${rate} requests/s`);
+        assert.equal(await ui.page.evaluate(() => window.__maxOutstanding), 1, `reply after ${delayMs} ms`);
+      });
+    }
+  });
+
+  test('a silent input repaints nothing once the trace has settled; a held reply stops the frames', async () => {
+    const sound = Buffer.from(scopeReply((k) => 0.6 * Math.sin(k / 5), 0.7)).toString('base64');
+    const silence = Buffer.from(scopeReply(0, 0)).toString('base64');
+    await withPage({ clock: true, initScript: instrument }, async (ui) => {
+      const counters = () => ui.page.evaluate(() => ({ writes: window.__writes, frames: window.__frames }));
+      const changes = () => ui.page.evaluate(() => window.__mutations.length);
+      await ui.page.evaluate(
+        ([loud, quiet]) => {
+          window.__mutations = [];
+          new MutationObserver((m) => window.__mutations.push(...m)).observe(document.body, {
+            subtree: true,
+            childList: true,
+            attributes: true,
+            characterData: true,
+          });
+          window.__reply = loud;
+          SAMFD(2, loud.length + 1, loud);
+          setTimeout(() => {
+            window.__reply = quiet; // the input falls silent; a plug-in answering every request
+          }, 300);
+        },
+        [sound, silence],
+      );
+      await ui.page.clock.runFor(6000); // bar, hold mark and readout fall to rest
+      const settled = await counters();
+      const mutations = await changes();
+      await ui.clearSent();
+      await ui.page.clock.runFor(2000);
+      assert.ok((await scopeRequests(ui)) > 100, 'still asking: the replies keep coming');
+      assert.equal((await counters()).writes, settled.writes, 'no canvas is written while nothing moves');
+      assert.equal(await changes(), mutations, 'no element changes while nothing moves');
+
+      await ui.page.evaluate(() => {
+        window.__reply = null; // the plug-in holds the request while the trace stays silent
+      });
+      await ui.page.clock.runFor(100);
+      const held = await counters();
+      await ui.clearSent();
+      await ui.page.clock.runFor(2000);
+      assert.equal((await counters()).frames, held.frames, 'no animation frames while the reply is held');
+      assert.ok((await scopeRequests(ui)) <= 5, 'only the retries of the held request');
+
+      await ui.evaluate(`SAMFD(2, ${sound.length + 1}, '${sound}')`); // sound returns
+      assert.ok((await counters()).writes > held.writes, 'the returning trace is drawn at once');
+      await ui.clearSent();
+      await ui.page.clock.runFor(16);
+      assert.equal(await scopeRequests(ui), 1, 'and the next request leaves in the next frame');
     });
   });
 });

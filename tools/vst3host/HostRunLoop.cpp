@@ -68,12 +68,12 @@ tresult PLUGIN_API HostRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 
 void HostRunLoop::RunOnce(std::chrono::milliseconds wait)
 {
-  // Never sleep past the next timer.
+  // Sleep until the next timer is due, rounded up: rounding down would spin on zero-length
+  // polls through the last millisecond before every tick.
   const auto now = Clock::now();
   for (const TimerEntry& entry : mTimers)
-    wait = std::min(
-        wait, std::max(std::chrono::milliseconds(0),
-                       std::chrono::duration_cast<std::chrono::milliseconds>(entry.due - now)));
+    wait = std::min(wait, std::max(std::chrono::milliseconds(0),
+                                   std::chrono::ceil<std::chrono::milliseconds>(entry.due - now)));
   std::vector<pollfd> fds;
   std::vector<Linux::IEventHandler*> owners;
   for (const EventEntry& entry : mEventHandlers)

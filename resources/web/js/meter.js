@@ -58,10 +58,11 @@ class PeakMeter {
     this.render();
   }
 
-  // Lets the bar fall when no readings arrive.
+  // Lets the bar fall when no readings arrive; true while bar or hold mark will still move.
   tick(now) {
     this.advance(now);
     this.render();
+    return this.levelDb > METER_FLOOR_DB || this.holdDb > METER_FLOOR_DB;
   }
 
   advance(now) {

@@ -1,50 +1,66 @@
 'use strict';
 
-// 12 requests a second. Each reply costs WebKitGTK a fixed round trip and a fixed repaint in both
-// of its processes whatever little changes, so the rate sets the editor's CPU: at 12 the open
-// editor takes about a tenth of one core with software rendering while trace and meter still move.
-const POLL_INTERVAL_MS = 1000 / 12;
-const POLL_REPLY_TIMEOUT_MS = 500; // a reply this late counts as lost
+// A request that brings no reply within this time counts as lost and is sent again. The
+// plug-in holds a request while its trace stays silent, so this is also the request rate of
+// an editor that shows nothing moving.
+const POLL_REPLY_TIMEOUT_MS = 500;
 
-// Asks the plug-in for oscilloscope traces while the page is visible, with at most one request
-// outstanding; a lost reply is given up after a timeout so polling never stalls.
+// Asks the plug-in for oscilloscope traces while the page is visible: at most one request per
+// display frame and never more than one outstanding, so the rate follows the replies up to
+// the display's rate. Each reply asks for the next frame, which sends the next request;
+// `onFrame(now)` runs in those frames and returns true while it wants more of them without a
+// reply (the meter still falling). So a page whose replies are held paints and asks nothing.
 class ScopePoller {
-  constructor(request, onTick) {
+  constructor(request, onFrame) {
     this.request = request;
-    this.onTick = onTick;
-    this.timer = 0;
-    this.sentAt = null;
+    this.onFrame = onFrame;
+    this.outstanding = false;
+    this.frame = 0;
+    this.retry = 0;
+    this.visible = false;
     document.addEventListener('visibilitychange', () => this.follow());
     this.follow();
   }
 
   follow() {
-    if (document.visibilityState === 'visible') {
-      if (!this.timer) {
-        this.timer = setInterval(() => this.tick(), POLL_INTERVAL_MS);
-        this.tick();
-      }
-    } else if (this.timer) {
-      clearInterval(this.timer);
-      this.timer = 0;
-      this.sentAt = null;
+    this.visible = document.visibilityState === 'visible';
+    if (this.visible) {
+      if (!this.outstanding) this.send();
+      return;
     }
+    if (this.frame) cancelAnimationFrame(this.frame);
+    clearTimeout(this.retry);
+    this.frame = 0;
+    this.retry = 0;
+    this.outstanding = false;
   }
 
-  // While replies keep coming, each one updates the page and the tick leaves it alone, so the
-  // page is repainted once per reply rather than once more in between; `onTick` runs only
-  // while a reply is overdue.
-  tick() {
-    const now = performance.now();
-    const answered = this.sentAt === null;
-    if (answered || now - this.sentAt >= POLL_REPLY_TIMEOUT_MS) {
-      this.sentAt = now;
-      this.request();
-    }
-    if (!answered) this.onTick(now);
+  send() {
+    this.outstanding = true;
+    clearTimeout(this.retry);
+    this.retry = setTimeout(() => {
+      this.retry = 0;
+      if (this.visible) this.send();
+    }, POLL_REPLY_TIMEOUT_MS);
+    this.request();
   }
 
   replied() {
-    this.sentAt = null;
+    clearTimeout(this.retry);
+    this.retry = 0;
+    this.outstanding = false;
+    this.wantFrame();
+  }
+
+  // At most one animation frame is asked for at a time.
+  wantFrame() {
+    if (!this.frame && this.visible) this.frame = requestAnimationFrame((now) => this.animate(now));
+  }
+
+  animate(now) {
+    this.frame = 0;
+    if (!this.visible) return;
+    if (!this.outstanding) this.send();
+    if (this.onFrame(now)) this.wantFrame();
   }
 }

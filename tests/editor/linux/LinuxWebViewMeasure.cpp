@@ -22,23 +22,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-struct Usage
-{
-  double cpuSeconds = 0;
-  double rssMiB = 0;
-  double pssMiB = 0; // shared pages divided among the processes that map them
-  std::map<std::string, double> cpuSecondsByName; // per process name, summed
-};
-
-std::string ProcessName(const std::string& statLine)
-{
-  const size_t open = statLine.find('(');
-  const size_t close = statLine.rfind(')');
-  return open == std::string::npos || close == std::string::npos
-             ? "?"
-             : statLine.substr(open + 1, close - open - 1);
-}
-
 // A bass line at 48 kHz with a beat at 120 beats a minute, each beat with its own accent: each
 // reply's trace is the last 2048 samples, every fourth, and its peak the largest magnitude since
 // the previous reply, so the meter's bar, hold mark and readout move as they do with real audio.
@@ -85,38 +68,6 @@ private:
   long mLastEnd = 0;
 };
 
-Usage TreeUsage(pid_t root)
-{
-  std::set<pid_t> tree = DescendantsOf(root);
-  tree.insert(root);
-  Usage usage;
-  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  const double page = static_cast<double>(::sysconf(_SC_PAGESIZE));
-  for (pid_t pid : tree)
-  {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-    // After the name: state is field 0, utime 11, stime 12, rss 21.
-    if (f.size() > 21)
-    {
-      const double cpu = (std::stod(f[11]) + std::stod(f[12])) / ticks;
-      usage.cpuSeconds += cpu;
-      usage.cpuSecondsByName[ProcessName(line)] += cpu;
-      usage.rssMiB += std::stod(f[21]) * page / (1024.0 * 1024.0);
-    }
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string entry; std::getline(rollup, entry);)
-      if (entry.rfind("Pss:", 0) == 0)
-      {
-        usage.pssMiB += std::stod(entry.substr(4)) / 1024.0; // kB
-        break;
-      }
-  }
-  return usage;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,10 +100,10 @@ int main(int argc, char** argv)
 
   loop.RunFor(2s);
   const pid_t helper = editor.mSocket->HelperPid();
-  const Usage before = TreeUsage(helper);
+  const ProcessUsage before = TreeUsage(helper);
   const int pollsBefore = editor.mScopePolls;
   loop.RunFor(std::chrono::seconds(seconds));
-  const Usage after = TreeUsage(helper);
+  const ProcessUsage after = TreeUsage(helper);
   std::printf("scope replies: %s\n", editor.mPlaying ? "music (new trace and peak each time)"
                                                      : "steady (moving trace, constant peak)");
   std::printf("scope polling: %.1f replies/s\n",

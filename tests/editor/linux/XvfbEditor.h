@@ -2,6 +2,7 @@
 
 // What the Xvfb test and the measurement share: an editor on the real helper, a stand-in
 // for the host's window and the process tree below the helper.
+#include "ProcessTree.h"
 #include "SocketWebViewImpl.h"
 #include "WebViewEditorDelegate.h"
 
@@ -186,39 +187,3 @@ private:
   xcb_connection_t* mConnection;
   uint32_t mWindow;
 };
-
-inline std::set<pid_t> ChildrenOf(pid_t parent)
-{
-  std::set<pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc"))
-  {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) children.insert(static_cast<pid_t>(std::stol(name)));
-  }
-  return children;
-}
-
-// All descendants, so WebKit's web and network processes and anything GLib started count.
-inline std::set<pid_t> DescendantsOf(pid_t root)
-{
-  std::set<pid_t> all;
-  std::vector<pid_t> todo{root};
-  while (!todo.empty())
-  {
-    const pid_t next = todo.back();
-    todo.pop_back();
-    for (pid_t child : ChildrenOf(next))
-      if (all.insert(child).second) todo.push_back(child);
-  }
-  return all;
-}

@@ -1,0 +1,215 @@
+// Cost of an open editor through the VST 3 view, as a host shows it: the frames that reach the
+// X server (XDamage on the host's window), the CPU of every process involved (the helper,
+// WebKit's processes, the X server, the host's UI thread) in all and per frame, and the
+// proportional memory of the helpers; while the plug-in plays music (accented beats, so the
+// meter moves), plays silence, and with the transport stopped; then with a second instance's
+// editor open, for the memory an additional editor costs.
+// Usage: brackle_vst3editor_cost SECONDS [X_SERVER_PID]. Not a test: it prints figures.
+#include "EditorRig.h"
+#include "ProcessTree.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vst3editor;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+// Counts the updates of one window's pixels on a connection and thread of its own: each report
+// is acknowledged at once, so updates closer together than that count as one, as a compositor
+// would see them.
+class DamageCounter
+{
+public:
+  explicit DamageCounter(uint32_t window)
+  {
+    mDisplay = XOpenDisplay(nullptr);
+    int error = 0;
+    if (!mDisplay || !XDamageQueryExtension(mDisplay, &mEvent, &error)) return;
+    mDamage = XDamageCreate(mDisplay, window, XDamageReportNonEmpty);
+    XSync(mDisplay, False);
+    mThread = std::thread([this] { Run(); });
+  }
+  ~DamageCounter()
+  {
+    mRunning = false;
+    if (mThread.joinable()) mThread.join();
+    if (mDamage) XDamageDestroy(mDisplay, mDamage);
+    if (mDisplay) XCloseDisplay(mDisplay);
+  }
+  bool Ok() const { return mDamage != 0; }
+  long Count() const { return mCount.load(); }
+
+private:
+  void Run()
+  {
+    pollfd fd{ConnectionNumber(mDisplay), POLLIN, 0};
+    while (mRunning.load())
+    {
+      ::poll(&fd, 1, 100);
+      while (XPending(mDisplay))
+      {
+        XEvent event;
+        XNextEvent(mDisplay, &event);
+        if (event.type != mEvent + XDamageNotify) continue;
+        XDamageSubtract(mDisplay, mDamage, None, None);
+        XFlush(mDisplay);
+        ++mCount;
+      }
+    }
+  }
+
+  Display* mDisplay = nullptr;
+  Damage mDamage = 0;
+  int mEvent = 0;
+  std::atomic<long> mCount{0};
+  std::atomic<bool> mRunning{true};
+  std::thread mThread;
+};
+
+struct Snapshot
+{
+  ProcessUsage helpers; // every helper of this process with its WebKit processes
+  ProcessUsage server;
+  ProcessUsage uiThread;
+};
+
+Snapshot Take(pid_t server, long uiThread)
+{
+  Snapshot s;
+  s.helpers = TreeUsage(::getpid());
+  if (server > 0) s.server = UsageOf({"/proc/" + std::to_string(server)});
+  s.uiThread = UsageOf({"/proc/self/task/" + std::to_string(uiThread)});
+  return s;
+}
+
+double Percent(double before, double after, double seconds)
+{
+  return 100.0 * (after - before) / seconds;
+}
+
+void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int seconds, pid_t server,
+             long uiThread)
+{
+  rig.Loop().RunFor(5s); // the change shows and settles: the meter's hold and fall included
+  const long framesBefore = damage.Count();
+  const Snapshot before = Take(server, uiThread);
+  rig.Loop().RunFor(std::chrono::seconds(seconds));
+  const Snapshot after = Take(server, uiThread);
+  const double frames = static_cast<double>(damage.Count() - framesBefore);
+  const std::string self = after.uiThread.cpuSecondsByName.empty()
+                               ? std::string()
+                               : after.uiThread.cpuSecondsByName.begin()->first;
+  double total = 0;
+  std::string parts;
+  for (const auto& [name, cpu] : after.helpers.cpuSecondsByName)
+  {
+    if (name == self) continue; // the host process itself: its UI thread is counted below
+    const auto it = before.helpers.cpuSecondsByName.find(name);
+    const double share =
+        Percent(it == before.helpers.cpuSecondsByName.end() ? 0 : it->second, cpu, seconds);
+    total += share;
+    parts += "  " + name + " " + std::to_string(share).substr(0, 5);
+  }
+  const double serverShare = Percent(before.server.cpuSeconds, after.server.cpuSeconds, seconds);
+  const double uiShare = Percent(before.uiThread.cpuSeconds, after.uiThread.cpuSeconds, seconds);
+  total += serverShare + uiShare;
+  std::printf("%-8s %6.1f frames/s  CPU %5.1f %% of one core (%s  X server %.2f  host UI "
+              "thread %.2f)  %s\n",
+              what, frames / seconds, total, parts.c_str() + 2, serverShare, uiShare,
+              frames > 0 ? (std::to_string(10.0 * total / (frames / seconds)).substr(0, 5) +
+                            " ms CPU per frame")
+                               .c_str()
+                         : "no frames");
+}
+
+// The editor's processes: every descendant of this one (the host's own pages are not the
+// editor's).
+ProcessUsage EditorMemory()
+{
+  std::vector<std::string> paths;
+  for (pid_t pid : DescendantsOf(::getpid()))
+    paths.push_back("/proc/" + std::to_string(pid));
+  return UsageOf(paths);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const pid_t server = argc > 2 ? static_cast<pid_t>(std::atol(argv[2])) : 0;
+  if (!std::getenv("DISPLAY"))
+  {
+    std::fprintf(stderr, "needs an X server (DISPLAY)\n");
+    return 1;
+  }
+  const long uiThread = ::syscall(SYS_gettid);
+  EditorRig rig;
+  std::string error;
+  if (!rig.Create(error) || !rig.Open(error))
+  {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  rig.StartAudio(0.0);
+  if (rig.WaitSettled().Empty())
+  {
+    std::fprintf(stderr, "the page never settled\n");
+    return 1;
+  }
+  DamageCounter damage(rig.X().Window());
+  if (!damage.Ok())
+  {
+    std::fprintf(stderr, "no XDamage on this X server\n");
+    return 1;
+  }
+  rig.StartAudio(0.8, true);
+  Measure("music", rig, damage, seconds, server, uiThread);
+  rig.StartAudio(0.0);
+  Measure("silence", rig, damage, seconds, server, uiThread);
+  rig.StopAudio();
+  Measure("stopped", rig, damage, seconds, server, uiThread);
+
+  const std::set<pid_t> first = DescendantsOf(::getpid());
+  const double one = EditorMemory().pssMiB;
+  // Both instances may share one run loop (the plug-in's registry keeps the first it was
+  // offered), so both rigs' loops are serviced while the second page loads.
+  EditorRig second;
+  if (!second.Create(error) || !second.Open(error))
+  {
+    std::fprintf(stderr, "second editor: %s\n", error.c_str());
+    return 1;
+  }
+  for (const auto until = Clock::now() + 8s; Clock::now() < until;)
+  {
+    rig.Loop().RunOnce(2ms);
+    second.Loop().RunOnce(2ms);
+  }
+  if (DistinctColours(second.X().Capture()) <= 50)
+  {
+    std::fprintf(stderr, "second editor: the page did not show\n");
+    return 1;
+  }
+  const double two = EditorMemory().pssMiB;
+  // What only the second editor's processes map: a floor of what it adds, whatever else on
+  // the machine shares the libraries (which moves PSS).
+  std::vector<std::string> added;
+  for (pid_t pid : DescendantsOf(::getpid()))
+    if (!first.count(pid)) added.push_back("/proc/" + std::to_string(pid));
+  std::printf("PSS of the editor's processes: one editor %.0f MiB, two editors %.0f MiB "
+              "(the second adds %.0f MiB; its processes' private memory %.0f MiB)\n",
+              one, two, two - one, UsageOf(added).ussMiB);
+  second.Close();
+  rig.Close();
+  return 0;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# What an open editor costs, through the VST 3 view on an X server of its own: frames that reach
+# the X server per second, CPU per process and per frame (music, silence, transport stopped),
+# PSS of one and of an additional editor, and open to page loaded; for the editor's page and,
+# in the same run, for a reference page that polls as the editor does and draws nothing, so
+# figures of different machines compare as ratios. With BEFORE=<git revision>, the page of that
+# revision is measured too (on the same plug-in and helper). Usage:
+#   measure-editor-cost.sh BUILD_DIR [SECONDS] [OPEN_ROUNDS]
+# The X server is Xvfb on display $MEASURE_DISPLAY (default: the first free one).
+set -euo pipefail
+build=$(cd "${1:?build directory}" && pwd)
+seconds=${2:-10}
+rounds=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cmake --build "$build" --target brackle_vst3editor_cost brackle_vst3editor_measure BRACKLE >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -n "${MEASURE_DISPLAY:-}" ]; then
+  Xvfb "$MEASURE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  display=$MEASURE_DISPLAY
+else
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=:$(head -n1 "$work/display")
+fi
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
+
+# A copy of the bundle whose web folder is the given one.
+bundle_with() { # name, web folder
+  local copy="$work/$1/BRACKLE.vst3"
+  mkdir -p "$work/$1"
+  cp -a "$build/BRACKLE.vst3" "$copy"
+  rm -rf "$copy/Contents/Resources/web"
+  cp -a "$2" "$copy/Contents/Resources/web"
+  echo "$copy"
+}
+
+variants=("reference:$here/reference-page")
+if [ -n "${BEFORE:-}" ]; then
+  mkdir -p "$work/before-src"
+  git -C "$root" archive "$BEFORE" resources/web | tar -x -C "$work/before-src"
+  variants+=("before:$work/before-src/resources/web")
+fi
+variants+=("editor:$root/resources/web")
+
+echo "machine: $(nproc) cores, $(uptime | sed 's/.*load/load/'); display $display"
+for variant in "${variants[@]}"; do
+  name=${variant%%:*}
+  bundle=$(bundle_with "$name" "${variant#*:}")
+  echo "== $name"
+  BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_cost" "$seconds" "$xvfb_pid"
+  BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_measure" "$rounds" |
+    grep -E "first open|page loaded"
+done
+echo "after: $(uptime | sed 's/.*load/load/')"
