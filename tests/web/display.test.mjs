@@ -149,7 +149,7 @@ describe('oscilloscope', () => {
 });
 
 describe('polling', () => {
-  test('one request per display frame while answered, retried when lost, none while hidden', async () => {
+  test('twelve requests a second while answered, retried when lost, none while hidden', async () => {
     const reply = Buffer.from(scopeReply(0, 0)).toString('base64');
     await withPage({ clock: true, initScript: instrument }, async (ui) => {
       const first = (await ui.sent()).find((m) => m.msg === 'SAMFUI');
@@ -162,7 +162,7 @@ describe('polling', () => {
       await ui.clearSent();
       await ui.page.clock.runFor(2000);
       const answered = await scopeRequests(ui);
-      assert.ok(answered >= 118 && answered <= 126, `one a frame (16 ms) when answered at once: ${answered} in 2 s`);
+      assert.ok(answered >= 23 && answered <= 25, `12 a second when answered at once: ${answered} in 2 s`);
 
       await ui.page.evaluate(() => {
         window.__reply = null;
@@ -209,9 +209,10 @@ describe('polling', () => {
         await ui.clearSent();
         await ui.page.clock.runFor(seconds * 1000);
         const rate = (await scopeRequests(ui)) / seconds;
-        // A request leaves in the first frame after the previous reply.
-        const fastest = 1000 / (Math.ceil(delayMs / frameMs) * frameMs);
-        const slowest = 1000 / ((Math.ceil(delayMs / frameMs) + 1) * frameMs);
+        // A request leaves in the first frame after the previous reply, at most 12 a second.
+        const cap = 12;
+        const fastest = Math.min(cap, 1000 / (Math.ceil(delayMs / frameMs) * frameMs));
+        const slowest = Math.min(cap, 1000 / ((Math.ceil(delayMs / frameMs) + 1) * frameMs));
         assert.ok(rate <= fastest + 1 && rate >= slowest - 1, `reply after ${delayMs} ms: ${rate} requests/s`);
         assert.equal(await ui.page.evaluate(() => window.__maxOutstanding), 1, `reply after ${delayMs} ms`);
       });
@@ -246,7 +247,7 @@ describe('polling', () => {
       const mutations = await changes();
       await ui.clearSent();
       await ui.page.clock.runFor(2000);
-      assert.ok((await scopeRequests(ui)) > 100, 'still asking: the replies keep coming');
+      assert.ok((await scopeRequests(ui)) >= 20, 'still asking: the replies keep coming');
       assert.equal((await counters()).writes, settled.writes, 'no canvas is written while nothing moves');
       assert.equal(await changes(), mutations, 'no element changes while nothing moves');
 
@@ -263,8 +264,8 @@ describe('polling', () => {
       await ui.evaluate(`SAMFD(2, ${sound.length + 1}, '${sound}')`); // sound returns
       assert.ok((await counters()).writes > held.writes, 'the returning trace is drawn at once');
       await ui.clearSent();
-      await ui.page.clock.runFor(16);
-      assert.equal(await scopeRequests(ui), 1, 'and the next request leaves in the next frame');
+      await ui.page.clock.runFor(84);
+      assert.equal(await scopeRequests(ui), 1, 'and the next request leaves within a twelfth of a second');
     });
   });
 });
