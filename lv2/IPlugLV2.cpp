@@ -84,7 +84,7 @@ void IPlugLV2::TakeControls()
 void IPlugLV2::ClearNotify()
 {
   auto* sequence = static_cast<LV2_Atom_Sequence*>(mNotify);
-  if (!sequence || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body)) return;
+  if (!sequence || !mSequenceType || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body)) return;
   sequence->atom.type = mSequenceType;
   sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
   sequence->body.unit = 0;

@@ -22,7 +22,7 @@ public:
   IPlugLV2(const InstanceInfo& info, const Config& config);
 
   // Called once from instantiate, before any other call. sequenceType is the host's URID of
-  // atom:Sequence; maxBlockLength 0 when the host gave none. False for a sample rate that
+  // atom:Sequence, 0 without urid:map; maxBlockLength 0 when the host gave none. False for a sample rate that
   // is not a positive number.
   bool Setup(double sampleRate, int maxBlockLength, uint32_t sequenceType);
   const LV2Ports& Ports() const { return mPorts; }
@@ -39,7 +39,8 @@ private:
   // Changed control values go through the parameter's constrain (NaN gives the default,
   // out of range clamps) and the parameter-change hook; the enabled port sets bypass.
   void TakeControls();
-  // Leaves an empty sequence in the atom output, as the host expects one every cycle.
+  // Leaves an empty sequence in the atom output, as the host expects one every cycle
+  // (nothing without urid:map).
   void ClearNotify();
 
   LV2Ports mPorts;

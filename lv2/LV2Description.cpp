@@ -131,6 +131,8 @@ void AtomPort(std::string& out, const char* direction, uint32_t index, const cha
 {
   out += "    [\n        a lv2:" + std::string(direction) + "Port , atom:AtomPort ;\n";
   out += "        atom:bufferType atom:Sequence ;\n";
+  // Only the editor talks here: hosts without atom support may leave the port unconnected.
+  out += "        lv2:portProperty lv2:connectionOptional ;\n";
   out += "        lv2:designation lv2:control ;\n";
   out += "        lv2:index " + Integer(index) + " ;\n";
   out += "        lv2:symbol " + Quoted(symbol) + " ;\n";
@@ -200,8 +202,7 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   out += "    doap:maintainer [ foaf:name " + Quoted(plug.GetVendorName()) + " ] ;\n";
   out += "    lv2:minorVersion " + Integer((version >> 8) & 0xFF) + " ;\n";
   out += "    lv2:microVersion " + Integer(version & 0xFF) + " ;\n";
-  out += "    lv2:requiredFeature urid:map ;\n";
-  out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
+  out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:port\n";
   std::string list;

@@ -39,7 +39,7 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features)
 // bufsz:maxBlockLength from the options, 0 when absent or not a positive atom:Int.
 int MaxBlockLength(const HostFeatures& host)
 {
-  if (!host.options) return 0;
+  if (!host.options || !host.map) return 0;
   const LV2_URID key = host.map->map(host.map->handle, LV2_BUF_SIZE__maxBlockLength);
   const LV2_URID intType = host.map->map(host.map->handle, LV2_ATOM__Int);
   for (const LV2_Options_Option* o = host.options; o->key != 0 || o->value; ++o)
@@ -61,12 +61,13 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return nullptr;
+  // urid:map is optional: hosts without it (lv2apply passes no feature at all) get the
+  // audio and the controls; the atom ports, the editor's, then stay unused.
   const HostFeatures host = ReadFeatures(features);
-  if (!host.map) return nullptr;
   try
   {
     std::unique_ptr<IPlugLV2> plug(MakeLV2Plug(InstanceInfo{}));
-    const LV2_URID sequence = host.map->map(host.map->handle, LV2_ATOM__Sequence);
+    const LV2_URID sequence = host.map ? host.map->map(host.map->handle, LV2_ATOM__Sequence) : 0;
     if (!plug->Setup(sampleRate, MaxBlockLength(host), sequence)) return nullptr;
     return plug.release();
   }

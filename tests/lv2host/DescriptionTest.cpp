@@ -120,11 +120,13 @@ TEST(Description, FeaturesClassAndVersion)
   const LilvPlugin* plugin = ThePlugin();
   ASSERT_NE(plugin, nullptr);
   LilvNodes* required = lilv_plugin_get_required_features(plugin);
-  ASSERT_EQ(lilv_nodes_size(required), 1u);
-  EXPECT_EQ(AsURI(lilv_nodes_get(required, lilv_nodes_begin(required))), LV2_URID__map);
+  EXPECT_EQ(lilv_nodes_size(required), 0u);
   lilv_nodes_free(required);
-  const Node hardRT = URI(LV2_CORE__hardRTCapable);
-  EXPECT_TRUE(lilv_plugin_has_feature(plugin, hardRT.get()));
+  for (const char* feature : {LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options})
+  {
+    const Node node = URI(feature);
+    EXPECT_TRUE(lilv_plugin_has_feature(plugin, node.get())) << feature;
+  }
   const Node inPlaceBroken = URI(LV2_CORE__inPlaceBroken);
   EXPECT_FALSE(lilv_plugin_has_feature(plugin, inPlaceBroken.get()));
 

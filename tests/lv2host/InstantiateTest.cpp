@@ -1,5 +1,5 @@
-// instantiate refuses what it cannot run with and needs nothing but urid:map; the atom
-// output holds a valid sequence after every cycle.
+// instantiate refuses what it cannot run with and needs no feature (lv2apply gives none);
+// with urid:map the atom output holds a valid sequence after every cycle.
 #include "Script.h"
 
 #include <limits>
@@ -19,9 +19,10 @@ TEST(Instantiate, RefusesSampleRatesThatAreNotPositiveNumbers)
   }
 }
 
-TEST(Instantiate, NeedsOnlyTheURIDMap)
+TEST(Instantiate, NeedsNoFeature)
 {
-  EXPECT_EQ(Instance(48000.0, {false, 512}).Get(), nullptr);
+  EXPECT_NE(Instance(48000.0, {false, 0}).Get(), nullptr);
+  EXPECT_NE(Instance(48000.0, {false, 512}).Get(), nullptr);
   EXPECT_NE(Instance(48000.0, {true, 0}).Get(), nullptr);
   EXPECT_NE(Instance(48000.0, {true, 512}).Get(), nullptr);
   // A nonsensical announced maximum is ignored, not trusted.
@@ -40,6 +41,14 @@ TEST(Instantiate, NotifyIsAnEmptySequenceAfterEachCycle)
     EXPECT_EQ(instance.Notify().atom.size, sizeof(LV2_Atom_Sequence_Body));
   }
   instance.Deactivate();
+
+  // Without the map there is no sequence type to write: the buffer is left as it was.
+  Instance unmapped(48000.0, {false, 0});
+  ASSERT_NE(unmapped.Get(), nullptr);
+  unmapped.Activate();
+  unmapped.Run(64);
+  EXPECT_EQ(unmapped.Notify().atom.type, Map(LV2_ATOM__Chunk));
+  unmapped.Deactivate();
 }
 } // namespace
 } // namespace lv2test
