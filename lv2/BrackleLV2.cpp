@@ -11,18 +11,14 @@ namespace
 // A scope reply as an atom object with one vector property, in an event of a sequence.
 constexpr int kMessageBytes = 4096;
 static_assert(kMessageBytes >= Brackle::kScopeReplySize + sizeof(LV2_Atom_Sequence) +
-                                    sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object) +
-                                    sizeof(LV2_Atom_Property_Body) + sizeof(LV2_Atom_Vector),
+                                   sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object) +
+                                   sizeof(LV2_Atom_Property_Body) + sizeof(LV2_Atom_Vector),
               "the atom ports must hold one scope reply");
 } // namespace
 
 const LV2PluginInfo kLV2PluginInfo = {
-    "urn:ombrel:brackle",
-    "DistortionPlugin",
-    "https://spdx.org/licenses/GPL-3.0-or-later",
-    "BRACKLE.so",
-    "brackle.ttl",
-    "presets.ttl",
+    "urn:ombrel:brackle", "DistortionPlugin", "https://spdx.org/licenses/GPL-3.0-or-later",
+    "BRACKLE.so",         "brackle.ttl",      "presets.ttl",
     kMessageBytes,
 };
 

@@ -22,8 +22,8 @@ public:
   IPlugLV2(const InstanceInfo& info, const Config& config);
 
   // Called once from instantiate, before any other call. sequenceType is the host's URID of
-  // atom:Sequence, 0 without urid:map; maxBlockLength 0 when the host gave none. False for a sample rate that
-  // is not a positive number.
+  // atom:Sequence, 0 without urid:map; maxBlockLength 0 when the host gave none. False for a sample
+  // rate that is not a positive number.
   bool Setup(double sampleRate, int maxBlockLength, uint32_t sequenceType);
   const LV2Ports& Ports() const { return mPorts; }
 

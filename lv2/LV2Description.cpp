@@ -81,8 +81,7 @@ long RangeSteps(const IParam& param)
   return static_cast<long>(intervals) + 1;
 }
 
-void AudioPort(std::string& out, const char* direction, uint32_t index, int channel,
-               int nChannels)
+void AudioPort(std::string& out, const char* direction, uint32_t index, int channel, int nChannels)
 {
   const bool in = std::string(direction) == "Input";
   std::string symbol = in ? "in" : "out";
@@ -250,9 +249,8 @@ std::string PresetsTurtle(IPlugLV2& plug, const LV2PluginInfo& info)
     for (int p = 0; p < plug.NParams(); ++p)
     {
       out += p ? " ,\n" : "\n";
-      out += "        [ lv2:symbol " +
-             Quoted(PortSymbol(plug.GetParam(p)->GetName()).c_str()) + " ; pset:value " +
-             TurtleNumber(plug.GetParam(p)->Value()) + " ]";
+      out += "        [ lv2:symbol " + Quoted(PortSymbol(plug.GetParam(p)->GetName()).c_str()) +
+             " ; pset:value " + TurtleNumber(plug.GetParam(p)->Value()) + " ]";
     }
     out += " .\n\n";
   }

@@ -54,8 +54,7 @@ TEST(Description, ControlPortsAreTheParameterSet)
   ASSERT_NE(plugin, nullptr);
   const Brackle plug{InstanceInfo{}};
   ASSERT_EQ(static_cast<int>(std::size(kControlSymbols)), plug.NParams());
-  const std::vector<uint32_t> controls =
-      PortsOfClass(LV2_CORE__InputPort, LV2_CORE__ControlPort);
+  const std::vector<uint32_t> controls = PortsOfClass(LV2_CORE__InputPort, LV2_CORE__ControlPort);
   ASSERT_EQ(controls.size(), static_cast<size_t>(plug.NParams()) + 1) << "parameters + enabled";
 
   for (const PortSymbolOf& entry : kControlSymbols)
@@ -167,8 +166,8 @@ TEST(Description, DefaultPresetHoldsTheProductsPreset)
   ASSERT_TRUE(name);
   EXPECT_STREQ(lilv_node_as_string(name.get()), plug.GetPresetName(0));
 
-  static LV2_URID_Map map = {nullptr, [](LV2_URID_Map_Handle, const char* uri)
-                                   { return Map(uri); }};
+  static LV2_URID_Map map = {nullptr,
+                             [](LV2_URID_Map_Handle, const char* uri) { return Map(uri); }};
   LilvState* state = lilv_state_new_from_world(TheWorld(), &map, preset);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(lilv_state_get_num_properties(state), 0u);

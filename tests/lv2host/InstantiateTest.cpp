@@ -10,9 +10,9 @@ namespace
 {
 TEST(Instantiate, RefusesSampleRatesThatAreNotPositiveNumbers)
 {
-  for (const double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity()})
+  for (const double rate :
+       {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
   {
     Instance instance(rate, {});
     EXPECT_EQ(instance.Get(), nullptr) << rate;

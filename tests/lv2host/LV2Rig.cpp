@@ -82,12 +82,12 @@ Instance::Instance(double sampleRate, const HostFeatures& host, int capacity)
   const LilvPlugin* plugin = ThePlugin();
   if (!plugin) return;
   mMaxBlock = host.maxBlockLength;
-  const LV2_Options_Option options[] = {
-      {LV2_OPTIONS_INSTANCE, 0, Map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-       Map(LV2_ATOM__Int), &mMaxBlock},
-      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+  const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, Map(LV2_BUF_SIZE__maxBlockLength),
+                                         sizeof(int32_t), Map(LV2_ATOM__Int), &mMaxBlock},
+                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
   const LV2_Feature mapFeature = {LV2_URID__map, &gMap};
-  const LV2_Feature optionsFeature = {LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+  const LV2_Feature optionsFeature = {LV2_OPTIONS__options,
+                                      const_cast<LV2_Options_Option*>(options)};
   std::vector<const LV2_Feature*> features;
   if (host.map) features.push_back(&mapFeature);
   if (host.maxBlockLength != 0) features.push_back(&optionsFeature);

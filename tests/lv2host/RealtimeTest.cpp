@@ -46,8 +46,9 @@ TEST(RealtimeRun, NoAllocationOrLockInRun)
       int frames;
       const char* symbol;
       float value;
-    } cycles[] = {{512, "resolution", 20.0f}, {513, "volume", 30.0f}, {4096, "downsample", nan},
-                  {7, "mix", inf},            {1, "enabled", 0.0f},   {4096, "enabled", 1.0f},
+    } cycles[] = {{512, "resolution", 20.0f}, {513, "volume", 30.0f},
+                  {4096, "downsample", nan},  {7, "mix", inf},
+                  {1, "enabled", 0.0f},       {4096, "enabled", 1.0f},
                   {0, "gate_rate", 70.0f},    {512, "volume", -inf}};
     float* ports[std::size(cycles)];
     for (size_t i = 0; i < std::size(cycles); ++i)

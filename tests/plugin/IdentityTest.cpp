@@ -60,7 +60,7 @@ TEST(Identity, VersionNumbersAndTexts)
 
 TEST(Identity, APINames)
 {
-  const char* expected[] = {"VST2", "VST3", "AU",   "AUv3", "AAX",
+  const char* expected[] = {"VST2", "VST3", "AU",  "AUv3", "AAX",
                             "APP",  "WAM",  "WEB", "CLAP", "LV2"};
   for (int code = 0; code < 10; ++code)
     EXPECT_STREQ(IPluginBase::APIName(code), expected[code]);
