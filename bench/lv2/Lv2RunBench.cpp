@@ -12,6 +12,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "BenchMaterial.h"
 #include "DirectRatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -29,20 +30,9 @@ constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 constexpr int kSettleBlocks = 2 * static_cast<int>(kRate) / kBlock;
 
-// A block of music-like material: two detuned saws and a little noise, per channel.
 std::vector<float> Material(int channel)
 {
-  std::vector<float> v(kBlock);
-  unsigned state = 12345u + static_cast<unsigned>(channel);
-  for (int i = 0; i < kBlock; ++i)
-  {
-    state = state * 1664525u + 1013904223u;
-    const double noise = (state >> 8) / 16777216.0 - 0.5;
-    const double saw1 = std::fmod(i * 110.0 / kRate, 1.0) - 0.5;
-    const double saw2 = std::fmod(i * 110.7 / kRate + 0.3, 1.0) - 0.5;
-    v[static_cast<size_t>(i)] = static_cast<float>(0.4 * saw1 + 0.3 * saw2 + 0.05 * noise);
-  }
-  return v;
+  return BenchMaterial<float>(channel, kBlock, kRate);
 }
 
 // The calls measured, one frame of a wrapper each, so callgrind can count them.

@@ -10,6 +10,7 @@
 #include "PluginInstance.h"
 #include "ProcessBuffers.h"
 
+#include "BenchMaterial.h"
 #include "DirectRatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -29,20 +30,9 @@ namespace
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
-// A block of music-like material: two detuned saws and a little noise, per channel.
 std::vector<double> Material(int channel)
 {
-  std::vector<double> v(kBlock);
-  unsigned state = 12345u + static_cast<unsigned>(channel);
-  for (int i = 0; i < kBlock; ++i)
-  {
-    state = state * 1664525u + 1013904223u;
-    const double noise = (state >> 8) / 16777216.0 - 0.5;
-    const double saw1 = std::fmod(i * 110.0 / kRate, 1.0) - 0.5;
-    const double saw2 = std::fmod(i * 110.7 / kRate + 0.3, 1.0) - 0.5;
-    v[static_cast<size_t>(i)] = 0.4 * saw1 + 0.3 * saw2 + 0.05 * noise;
-  }
-  return v;
+  return BenchMaterial<double>(channel, kBlock, kRate);
 }
 
 // Two seconds of blocks before the timed loop, so every smoother has settled and the timed

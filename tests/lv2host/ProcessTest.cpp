@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace lv2test
@@ -90,6 +91,11 @@ std::string CaseName(const testing::TestParamInfo<Case>& info)
          std::to_string(static_cast<int>(c.setup.sampleRate)) + "Hz_" +
          (c.setup.maxBlockLength ? "max" + std::to_string(c.setup.maxBlockLength) : "nomax") +
          (c.setup.inPlace ? "_inplace" : "_separate");
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << CaseName(testing::TestParamInfo<Case>(c, 0));
 }
 
 class Run : public testing::TestWithParam<Case>
