@@ -201,7 +201,8 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   out += "    doap:maintainer [ foaf:name " + Quoted(plug.GetVendorName()) + " ] ;\n";
   out += "    lv2:minorVersion " + Integer((version >> 8) & 0xFF) + " ;\n";
   out += "    lv2:microVersion " + Integer(version & 0xFF) + " ;\n";
-  out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
+  out += "    lv2:requiredFeature urid:map ;\n";
+  out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:port\n";
   std::string list;

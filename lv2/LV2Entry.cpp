@@ -61,8 +61,9 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return nullptr;
-  // urid:map is optional: hosts without it (lv2apply passes no feature at all) get the
-  // audio and the controls; the atom ports, the editor's, then stay unused.
+  // urid:map is the one required feature, for the editor's atom ports. A host that gives
+  // none (lv2apply passes no feature at all) still gets the audio and the controls; the
+  // atom ports then stay unused.
   const HostFeatures host = ReadFeatures(features);
   try
   {

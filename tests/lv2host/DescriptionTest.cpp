@@ -119,9 +119,10 @@ TEST(Description, FeaturesClassAndVersion)
   const LilvPlugin* plugin = ThePlugin();
   ASSERT_NE(plugin, nullptr);
   LilvNodes* required = lilv_plugin_get_required_features(plugin);
-  EXPECT_EQ(lilv_nodes_size(required), 0u);
+  ASSERT_EQ(lilv_nodes_size(required), 1u);
+  EXPECT_EQ(AsURI(lilv_nodes_get(required, lilv_nodes_begin(required))), LV2_URID__map);
   lilv_nodes_free(required);
-  for (const char* feature : {LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options})
+  for (const char* feature : {LV2_CORE__hardRTCapable, LV2_OPTIONS__options})
   {
     const Node node = URI(feature);
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, node.get())) << feature;

@@ -1,5 +1,6 @@
-// instantiate refuses what it cannot run with and needs no feature (lv2apply gives none);
-// with urid:map the atom output holds a valid sequence after every cycle.
+// instantiate refuses what it cannot run with; the required urid:map is only needed by the
+// atom ports, so a host that gives no feature at all (lv2apply) still runs the effect. With
+// the map the atom output holds a valid sequence after every cycle.
 #include "Script.h"
 
 #include <limits>
@@ -19,7 +20,7 @@ TEST(Instantiate, RefusesSampleRatesThatAreNotPositiveNumbers)
   }
 }
 
-TEST(Instantiate, NeedsNoFeature)
+TEST(Instantiate, RunsWithoutAnyFeature)
 {
   EXPECT_NE(Instance(48000.0, {false, 0}).Get(), nullptr);
   EXPECT_NE(Instance(48000.0, {false, 512}).Get(), nullptr);
