@@ -4,7 +4,7 @@
 # quits at the end of its input, and neither jalv nor the server is left running.
 #   jalv-session.sh LV2_PATH WORKDIR
 set -uo pipefail
-lv2_path=$1 work=$2
+lv2_path=$(realpath "$1") work=$2 # hosts want an absolute LV2_PATH
 rm -rf "$work" && mkdir -p "$work"
 export JACK_DEFAULT_SERVER="brackle-lv2-$$-$RANDOM"
 client="brackle-jalv-$$"
