@@ -26,6 +26,7 @@ enum EAPI
   kAPIWAM = 6,
   kAPIWEB = 7,
   kAPICLAP = 8,
+  kAPILV2 = 9,
 };
 
 constexpr int kMaxPluginNameLength = 128;

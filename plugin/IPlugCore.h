@@ -18,7 +18,4 @@ public:
   // A bypassed block is passed through without calling ProcessBlock.
   void ProcessDouble(double** inputs, double** outputs, int nFrames, int nInputsConnected = 2);
   void ProcessFloat(float** inputs, float** outputs, int nFrames, int nInputsConnected = 2);
-
-private:
-  void ConnectChannels(int nInputsConnected);
 };

@@ -121,6 +121,12 @@ public:
   void PassThroughBuffers(float tag, int nFrames);
   // Adds the processed block into the host's single-precision outputs.
   void ProcessBuffersAccumulating(int nFrames);
+  // Called on the audio thread: one whole block for a binding whose host hands one pointer
+  // per channel record. The first nInputsConnected inputs are connected (a null pointer
+  // reads as silence), every output is; the block runs through ProcessBlock, or passes
+  // through when bypassed. S is float or double.
+  template <typename S>
+  void ProcessHostBlock(S** inputs, int nInputsConnected, S** outputs, int nFrames);
   void ZeroScratchBuffers();
 
   // Called outside processing: resizes (and zeroes) every scratch buffer.

@@ -73,6 +73,31 @@ void IPlugProcessor::ProcessBuffersAccumulating(int nFrames)
   Dispatch(EDispatch::kAccumulate, nFrames, true);
 }
 
+template <typename S>
+void IPlugProcessor::ProcessHostBlock(S** inputs, int nInputsConnected, S** outputs, int nFrames)
+{
+  SetChannelConnections(kInput, 0, MaxNChannels(kInput), false);
+  SetChannelConnections(kInput, 0, nInputsConnected, true);
+  SetChannelConnections(kOutput, 0, MaxNChannels(kOutput), true);
+  if constexpr (std::is_same_v<S, double>)
+  {
+    AttachBuffers(kInput, 0, nInputsConnected, inputs);
+    AttachBuffers(kOutput, 0, MaxNChannels(kOutput), outputs);
+  }
+  else
+  {
+    AttachBuffers(kInput, 0, nInputsConnected, inputs, nFrames);
+    AttachBuffers(kOutput, 0, MaxNChannels(kOutput), outputs, nFrames);
+  }
+  if (GetBypassed())
+    PassThroughBuffers(S{}, nFrames);
+  else
+    ProcessBuffers(S{}, nFrames);
+}
+
+template void IPlugProcessor::ProcessHostBlock<float>(float**, int, float**, int);
+template void IPlugProcessor::ProcessHostBlock<double>(double**, int, double**, int);
+
 void IPlugProcessor::ZeroScratchBuffers()
 {
   for (const ERoute direction : {kInput, kOutput})

@@ -46,7 +46,7 @@ void IPluginBase::GetHostVersionStr(TextBuffer& str) const
 const char* IPluginBase::APIName(int api)
 {
   static const char* const names[] = {"VST2", "VST3", "AU",  "AUv3", "AAX",
-                                      "APP",  "WAM",  "WEB", "CLAP"};
+                                      "APP",  "WAM",  "WEB", "CLAP", "LV2"};
   if (api < 0 || api >= static_cast<int>(sizeof(names) / sizeof(names[0]))) return "";
   return names[api];
 }

@@ -22,6 +22,7 @@ test_packages=(
   locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
   chromium
   zam-plugins juce-modules-source ardour
+  lv2-dev liblilv-dev lilv-utils sordi jalv jackd2 libsuil-0-0 valgrind
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfontconfig1-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
   lintian man-db

@@ -2,7 +2,7 @@
 # Installs the dependencies, builds every configuration once and runs all tests:
 # release, the release packages, AddressSanitizer + UndefinedBehaviorSanitizer (with the fuzz
 # corpus replayed), ThreadSanitizer, sample identity between release and sanitizer builds,
-# the editor page in Chromium, and the real hosts.
+# the editor page in Chromium, and the real hosts (VST 3 and LV2 editions).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -72,7 +72,9 @@ fi
 
 if [ -f tests/hosts/run-real-hosts.sh ] && [ -d build/release/BRACKLE.vst3 ]; then
   stage "real hosts"
-  bash tests/hosts/run-real-hosts.sh "$root/build/release/BRACKLE.vst3"
+  lv2=()
+  [ -d build/release/BRACKLE.lv2 ] && lv2=("$root/build/release/BRACKLE.lv2")
+  bash tests/hosts/run-real-hosts.sh "$root/build/release/BRACKLE.vst3" "${lv2[@]}"
 fi
 
 stage "all tests passed"

@@ -10,12 +10,14 @@
 #include "PluginInstance.h"
 #include "ProcessBuffers.h"
 
+#include "BenchMaterial.h"
+#include "DirectRatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,20 +30,9 @@ namespace
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
-// A block of music-like material: two detuned saws and a little noise, per channel.
 std::vector<double> Material(int channel)
 {
-  std::vector<double> v(kBlock);
-  unsigned state = 12345u + static_cast<unsigned>(channel);
-  for (int i = 0; i < kBlock; ++i)
-  {
-    state = state * 1664525u + 1013904223u;
-    const double noise = (state >> 8) / 16777216.0 - 0.5;
-    const double saw1 = std::fmod(i * 110.0 / kRate, 1.0) - 0.5;
-    const double saw2 = std::fmod(i * 110.7 / kRate + 0.3, 1.0) - 0.5;
-    v[static_cast<size_t>(i)] = 0.4 * saw1 + 0.3 * saw2 + 0.05 * noise;
-  }
-  return v;
+  return BenchMaterial<double>(channel, kBlock, kRate);
 }
 
 // Two seconds of blocks before the timed loop, so every smoother has settled and the timed
@@ -145,66 +136,13 @@ BENCHMARK(Direct)->Name("Direct/Block512");
 BENCHMARK(Vst3Bits64)->Name("Vst3Bits64/Block512");
 BENCHMARK(Vst3Bits32)->Name("Vst3Bits32/Block512");
 
-// Console output, then each VST 3 case per frame and as a ratio to the direct call.
-class Vst3Reporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-    {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const std::string subject = name.substr(0, name.find('/'));
-      const double nsPerFrame = run.GetAdjustedRealTime() / kBlock;
-      if (run.run_type == Run::RT_Iteration)
-      {
-        auto [it, fresh] = mFastest.try_emplace(subject, nsPerFrame);
-        if (!fresh && nsPerFrame < it->second) it->second = nsPerFrame;
-        if (run.repetitions <= 1) mMedian[subject] = nsPerFrame;
-      }
-      else if (run.aggregate_name == "median")
-        mMedian[subject] = nsPerFrame;
-    }
-  }
-  void Finalize() override
-  {
-    ConsoleReporter::Finalize();
-    // Load from other processes only ever adds time, so the fastest repetition is the
-    // closest to each call's own cost; the median shows how much the machine disturbed it.
-    Print("median of the repetitions", mMedian);
-    Print("fastest repetition", mFastest);
-  }
-
-private:
-  static void Print(const char* which, const std::map<std::string, double>& nsPerFrame)
-  {
-    const auto direct = nsPerFrame.find("Direct");
-    if (direct == nsPerFrame.end() || direct->second <= 0.0) return;
-    std::printf("\nPer stereo frame (512-frame blocks), %s:\n  %-12s %8.3f ns\n", which, "Direct",
-                direct->second);
-    const std::pair<const char*, double> cases[] = {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}};
-    for (const auto& [name, target] : cases)
-    {
-      const auto it = nsPerFrame.find(name);
-      if (it == nsPerFrame.end()) continue;
-      const double ratio = it->second / direct->second;
-      std::printf("  %-12s %8.3f ns  %.3fx direct (target <= %.1fx: %s)\n", name, it->second, ratio,
-                  target, ratio <= target ? "met" : "MISSED");
-    }
-  }
-
-  std::map<std::string, double> mMedian;
-  std::map<std::string, double> mFastest;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Vst3Reporter reporter;
+  DirectRatioReporter reporter(kBlock, {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

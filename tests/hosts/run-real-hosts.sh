@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce, Ardour 7 headless, and the
-# editor in Ardour 7's GUI (tests/hosts/ardour-editor).
-#   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3
+# editor in Ardour 7's GUI (tests/hosts/ardour-editor); with the LV2 bundle given too, its
+# LV2 edition in jalv (tests/hosts/lv2) and in Ardour 7 headless.
+#   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3 [path/to/BRACKLE.lv2]
 # Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor steps.
 # Builds juce-vst3-host and brackle-reference once into build/hosts (env HOSTS_BUILD; reused
 # later); writes renders to build/hosts-run (env HOSTS_RUN) and the editor screenshot to
@@ -12,6 +13,11 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 bundle=$(realpath "${1:?usage: run-real-hosts.sh BRACKLE.vst3}")
 [ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+lv2_bundle=""
+if [ -n "${2:-}" ]; then
+  lv2_bundle=$(realpath "$2")
+  [ -f "$lv2_bundle/manifest.ttl" ] || { echo "no LV2 bundle at $lv2_bundle" >&2; exit 2; }
+fi
 
 hosts_build=${HOSTS_BUILD:-$root/build/hosts}
 work=${HOSTS_RUN:-$root/build/hosts-run}
@@ -52,12 +58,15 @@ no_process_runs() { # executable: fails listing the processes that run it
 # ---------------------------------------------------------------------------------------
 # Ardour first: its heap check under valgrind runs in the background during the JUCE steps.
 section "Ardour 7 headless"
+ardour_config() { # home: the test signal script and the export format in a private config
+  mkdir -p "$1/config/ardour7/scripts" "$1/config/ardour7/export" "$1/cache" "$1/exports"
+  cp tests/hosts/ardour/brackle-test-signal.lua "$1/config/ardour7/scripts/"
+  cp tests/hosts/ardour/brackle-float.format tests/hosts/ardour/brackle-float.preset \
+    "$1/config/ardour7/export/"
+}
 ardour_home=$work/ardour
-mkdir -p "$ardour_home/config/ardour7/scripts" "$ardour_home/config/ardour7/export" \
-  "$ardour_home/cache" "$ardour_home/vst3" "$ardour_home/exports"
-cp tests/hosts/ardour/brackle-test-signal.lua "$ardour_home/config/ardour7/scripts/"
-cp tests/hosts/ardour/brackle-float.format tests/hosts/ardour/brackle-float.preset \
-  "$ardour_home/config/ardour7/export/"
+ardour_config "$ardour_home"
+mkdir -p "$ardour_home/vst3"
 cp -r "$bundle" "$ardour_home/vst3/BRACKLE.vst3"
 # Ardour keeps the scan cache only while it is newer than the module, comparing whole
 # seconds: a module copied in the same second as the scan would count as changed.
@@ -100,7 +109,7 @@ lua_run() { # create|wet|dry|reload
   local attempt status log
   for attempt in 1 2 3 4 5; do
     [ "$1" = create ] && rm -rf "$ardour_home/session"
-    log=$work/ardour-$1-$attempt.log
+    log=$work/${ardour_log:-ardour}-$1-$attempt.log
     status=0
     "${ardour_env[@]}" timeout 120 ardour7-lua "$session_lua" "$1" "$ardour_home/session" \
       "$ardour_home/exports" >"$log" 2>&1 || status=$?
@@ -117,24 +126,25 @@ lua_run() { # create|wet|dry|reload
   done
   return 1
 }
-ardour_saved=0
-check "session with BRACKLE on a bus created and saved" lua_run create
-check "BRACKLE's parameters set and activated: audio exported, session saved" lua_run wet
-check "saved session with BRACKLE deactivated: dry audio exported" lua_run dry
-check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
 wav=tests/hosts/ardour/wavtool.py
-exports=$ardour_home/exports
 export_frames=96000 # 2 s at 48 kHz
-check "dry export: the whole range, both channels sounding" \
-  python3 "$wav" check "$exports/dry.wav" --frames $export_frames --sounding
-for name in wet reloaded; do
-  check "$name export: the whole range, both channels sounding" \
-    python3 "$wav" check "$exports/$name.wav" --frames $export_frames --sounding
-done
-check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
-check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
-echo "  note  Ardour's exporter corrupted its heap ${#ardour_crashes[@]} time(s) and was run again (see lua_run)"
-for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
+ardour_session_checks() { # the session of $ardour_home, in the processes lua_run starts
+  local exports=$ardour_home/exports name
+  check "session with BRACKLE on a bus created and saved" lua_run create
+  check "BRACKLE's parameters set and activated: audio exported, session saved" lua_run wet
+  check "saved session with BRACKLE deactivated: dry audio exported" lua_run dry
+  check "session reloaded in a fresh process: BRACKLE and its parameters restored" lua_run reload
+  check "dry export: the whole range, both channels sounding" \
+    python3 "$wav" check "$exports/dry.wav" --frames $export_frames --sounding
+  for name in wet reloaded; do
+    check "$name export: the whole range, both channels sounding" \
+      python3 "$wav" check "$exports/$name.wav" --frames $export_frames --sounding
+  done
+  check "BRACKLE changes the bus signal" python3 "$wav" compare "$exports/dry.wav" "$exports/wet.wav" --differ
+  check "export after reloading is identical to the one before saving" python3 "$wav" compare "$exports/wet.wav" "$exports/reloaded.wav"
+}
+ardour_saved=0
+ardour_session_checks
 
 # Heap errors of BRACKLE inside Ardour: memcheck catches an overwrite where it happens.
 # glibc's checking allocator (libc_malloc_debug, MALLOC_CHECK_=3) cannot be used: Ardour 7.3
@@ -299,6 +309,34 @@ else
   check "BRACKLE's editor in Ardour 7's GUI" env ARDOUR_EDITOR_RUN="$work/ardour-editor" \
     bash tests/hosts/ardour-editor/run-ardour-editor.sh "$bundle"
 fi
+
+# ---------------------------------------------------------------------------------------
+section "LV2 edition: jalv and Ardour 7 headless"
+if [ -z "$lv2_bundle" ]; then
+  echo "  skip  no LV2 bundle given"
+else
+  lv2_path=$work/lv2-path # the bundle alone: hosts load every bundle along LV2_PATH
+  mkdir -p "$lv2_path"
+  cp -r "$lv2_bundle" "$lv2_path/BRACKLE.lv2"
+  check "jalv: BRACKLE in a private JACK server, a control set, quits, nothing left running" \
+    bash tests/hosts/lv2/jalv-session.sh "$lv2_path" "$work/jalv"
+  # The same session steps (and the same handling of Ardour's exporter death) as above, with
+  # the LV2 edition on the bus by its URI.
+  ardour_lv2() {
+    local ardour_home=$work/ardour-lv2 ardour_log=ardour-lv2 ardour_saved=0
+    ardour_config "$ardour_home"
+    local ardour_env=(env XDG_CONFIG_HOME="$ardour_home/config" XDG_CACHE_HOME="$ardour_home/cache"
+                      LV2_PATH="$lv2_path" BRACKLE_PLUGIN_FORMAT=lv2
+                      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
+                      LANG=C.UTF-8 LC_ALL=C.UTF-8)
+    ardour_session_checks
+    check "the LV2 edition's export is identical to the VST 3 edition's" \
+      python3 "$wav" compare "$work/ardour/exports/wet.wav" "$ardour_home/exports/wet.wav"
+  }
+  ardour_lv2
+fi
+echo "  note  Ardour's exporter corrupted its heap ${#ardour_crashes[@]} time(s) and was run again (see lua_run)"
+for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
 
 # ---------------------------------------------------------------------------------------
 section "Ardour 7 under valgrind memcheck"

@@ -60,10 +60,11 @@ TEST(Identity, VersionNumbersAndTexts)
 
 TEST(Identity, APINames)
 {
-  const char* expected[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "CLAP"};
-  for (int code = 0; code < 9; ++code)
+  const char* expected[] = {"VST2", "VST3", "AU",  "AUv3", "AAX",
+                            "APP",  "WAM",  "WEB", "CLAP", "LV2"};
+  for (int code = 0; code < 10; ++code)
     EXPECT_STREQ(IPluginBase::APIName(code), expected[code]);
-  EXPECT_STREQ(IPluginBase::APIName(9), "");
+  EXPECT_STREQ(IPluginBase::APIName(10), "");
   EXPECT_STREQ(IPluginBase::APIName(1000), "");
   EXPECT_STREQ(IPluginBase::APIName(-1), "");
 }

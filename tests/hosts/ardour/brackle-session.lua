@@ -11,6 +11,8 @@
 -- One export per process, each from a process that opened the session with BRACKLE on the
 -- bus: each export then starts from the same plug-in state (see settings), and Ardour 7.3's
 -- heap corruption while exporting has not struck such exports (see run-real-hosts.sh).
+-- BRACKLE_PLUGIN_FORMAT=lv2 in the environment puts the LV2 edition on the bus (found along
+-- LV2_PATH by its URI) instead of the VST 3 one.
 -- Any failed step raises an error, so the process exits non-zero.
 io.stdout:setvbuf ("no")
 
@@ -22,8 +24,10 @@ local name = "brackle"
 local rate = 48000
 local export_samples = math.floor (seconds * rate)
 local preset_id = "c3f1a8e2-5d7b-4e90-a6c4-1b2d3e4f5a60"
--- Normalised values, exact in single precision like every host value. Ardour's controls of a
--- VST 3 plug-in take plain values (the plug-in's own range), converted here.
+local format = os.getenv ("BRACKLE_PLUGIN_FORMAT") or "vst3"
+assert (format == "vst3" or format == "lv2", "BRACKLE_PLUGIN_FORMAT is vst3 or lv2")
+-- Normalised values, exact in single precision like every host value. Ardour's controls
+-- take plain values (the plug-in's own range), converted here.
 -- Before an export starts, Ardour runs the plug-in with the transport stopped at 0 (the
 -- test signal repeating its first 1024 samples) for as many 1024-sample cycles as
 -- wall-clock time allows. The export may depend on that count only through whole cycles:
@@ -136,8 +140,14 @@ if mode == "create" then
 	local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Test Signal")
 	check (not signal:isnil (), "test signal script not found")
 	check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the test signal")
-	local proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
-	check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
+	local proc
+	if format == "lv2" then
+		proc = ARDOUR.LuaAPI.new_plugin (session, "urn:ombrel:brackle", ARDOUR.PluginType.LV2, "")
+		check (not proc:isnil (), "Ardour does not know BRACKLE's LV2 edition (is it along LV2_PATH?)")
+	else
+		proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
+		check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
+	end
 	check (bus:add_processor_by_index (proc, 1, nil, false) == 0, "cannot add BRACKLE to the bus")
 	save (session)
 else

@@ -1,4 +1,6 @@
-# Fails the build when the module exports anything but its three entry points.
+# Fails the build when a module exports anything but the expected symbols.
+#   cmake -DMODULE=path -DEXPECTED=a,b,c [-DBUNDLE=dir -DREQUIRED_FILES=x,y] -P CheckExports.cmake
+# With BUNDLE given, each of REQUIRED_FILES (relative to it) must exist as well.
 execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE _symbols
   RESULT_VARIABLE _result)
 if(NOT _result EQUAL 0)
@@ -11,12 +13,17 @@ foreach(_line ${_lines})
   list(APPEND _exported ${_name})
 endforeach()
 list(SORT _exported)
-set(_expected GetPluginFactory ModuleEntry ModuleExit)
+string(REPLACE "," ";" _expected "${EXPECTED}")
+list(SORT _expected)
 if(NOT _exported STREQUAL _expected)
   message(FATAL_ERROR "${MODULE} exports [${_exported}], expected [${_expected}]")
 endif()
 
-# With BUNDLE given, the bundle must also carry the editor page.
-if(BUNDLE AND NOT EXISTS "${BUNDLE}/Contents/Resources/web/index.html")
-  message(FATAL_ERROR "${BUNDLE} has no Contents/Resources/web/index.html")
+if(BUNDLE)
+  string(REPLACE "," ";" _files "${REQUIRED_FILES}")
+  foreach(_file ${_files})
+    if(NOT EXISTS "${BUNDLE}/${_file}")
+      message(FATAL_ERROR "${BUNDLE} has no ${_file}")
+    endif()
+  endforeach()
 endif()

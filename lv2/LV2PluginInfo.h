@@ -1,0 +1,24 @@
+#pragma once
+
+#include "InstanceInfo.h"
+
+class IPlugLV2;
+
+// What the product tells the LV2 module and its description about its one plug-in.
+struct LV2PluginInfo
+{
+  const char* uri;         // never changes once released
+  const char* pluginClass; // an lv2core class name, e.g. "DistortionPlugin"
+  const char* license;     // URI
+  const char* binary;      // module file name inside the bundle
+  const char* description; // file name of the plug-in's description
+  const char* presets;     // file name of the presets
+  int messageBytes;        // smallest atom port buffer: one message to or from the editor
+};
+
+// Defined once per product (lv2/BrackleLV2.cpp for the effect).
+extern const LV2PluginInfo kLV2PluginInfo;
+
+// Constructs a new product instance, serialised with every other construction in the
+// process. Lets the constructor's exception through.
+IPlugLV2* MakeLV2Plug(const InstanceInfo& info);

@@ -1,0 +1,178 @@
+#include "LV2Rig.h"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+
+#include <cstring>
+
+namespace lv2test
+{
+namespace
+{
+std::vector<std::string>& Uris()
+{
+  static std::vector<std::string> uris;
+  return uris;
+}
+
+LV2_URID MapUri(LV2_URID_Map_Handle, const char* uri)
+{
+  return Map(uri);
+}
+
+LV2_URID_Map gMap = {nullptr, MapUri};
+} // namespace
+
+LV2_URID Map(const char* uri)
+{
+  std::vector<std::string>& uris = Uris();
+  for (size_t i = 0; i < uris.size(); ++i)
+    if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+  uris.emplace_back(uri);
+  return static_cast<LV2_URID>(uris.size());
+}
+
+LilvWorld* TheWorld()
+{
+  static LilvWorld* world = []
+  {
+    LilvWorld* w = lilv_world_new();
+    lilv_world_load_all(w); // LV2_PATH
+    return w;
+  }();
+  return world;
+}
+
+LilvNode* NewURI(const char* uri)
+{
+  return lilv_new_uri(TheWorld(), uri);
+}
+
+Node URI(const char* uri)
+{
+  return Node(NewURI(uri));
+}
+
+const LilvPlugin* ThePlugin()
+{
+  const Node uri = URI(kPluginURI);
+  const LilvPlugin* plugin =
+      lilv_plugins_get_by_uri(lilv_world_get_all_plugins(TheWorld()), uri.get());
+  EXPECT_NE(plugin, nullptr) << kPluginURI << " not found along LV2_PATH";
+  return plugin;
+}
+
+std::vector<uint32_t> PortsOfClass(const char* inputOrOutputURI, const char* typeURI)
+{
+  const LilvPlugin* plugin = ThePlugin();
+  const Node direction = URI(inputOrOutputURI);
+  const Node type = URI(typeURI);
+  std::vector<uint32_t> ports;
+  for (uint32_t i = 0; plugin && i < lilv_plugin_get_num_ports(plugin); ++i)
+  {
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+    if (lilv_port_is_a(plugin, port, direction.get()) && lilv_port_is_a(plugin, port, type.get()))
+      ports.push_back(i);
+  }
+  return ports;
+}
+
+Instance::Instance(double sampleRate, const HostFeatures& host, int capacity)
+{
+  const LilvPlugin* plugin = ThePlugin();
+  if (!plugin) return;
+  mMaxBlock = host.maxBlockLength;
+  const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, Map(LV2_BUF_SIZE__maxBlockLength),
+                                         sizeof(int32_t), Map(LV2_ATOM__Int), &mMaxBlock},
+                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+  const LV2_Feature mapFeature = {LV2_URID__map, &gMap};
+  const LV2_Feature optionsFeature = {LV2_OPTIONS__options,
+                                      const_cast<LV2_Options_Option*>(options)};
+  std::vector<const LV2_Feature*> features;
+  if (host.map) features.push_back(&mapFeature);
+  if (host.maxBlockLength != 0) features.push_back(&optionsFeature);
+  features.push_back(nullptr);
+  mInstance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
+  if (!mInstance) return;
+
+  mAudioIn = PortsOfClass(LV2_CORE__InputPort, LV2_CORE__AudioPort);
+  mAudioOut = PortsOfClass(LV2_CORE__OutputPort, LV2_CORE__AudioPort);
+  const uint32_t nPorts = lilv_plugin_get_num_ports(plugin);
+  mIn.assign(mAudioIn.size(), std::vector<float>(static_cast<size_t>(capacity)));
+  mOut.assign(mAudioOut.size(), std::vector<float>(static_cast<size_t>(capacity)));
+  mControls.assign(nPorts, 0.0f);
+  std::vector<float> mins(nPorts), maxs(nPorts), defaults(nPorts);
+  lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
+  mControlIn.assign(kAtomBytes / sizeof(uint64_t), 0);
+  mNotify.assign(kAtomBytes / sizeof(uint64_t), 0);
+
+  const Node control = URI(LV2_CORE__ControlPort);
+  const Node atom = URI(LV2_ATOM__AtomPort);
+  const Node input = URI(LV2_CORE__InputPort);
+  for (uint32_t i = 0; i < nPorts; ++i)
+  {
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+    if (lilv_port_is_a(plugin, port, control.get()))
+    {
+      mControls[i] = defaults[i];
+      lilv_instance_connect_port(mInstance, i, &mControls[i]);
+    }
+    else if (lilv_port_is_a(plugin, port, atom.get()))
+      lilv_instance_connect_port(mInstance, i,
+                                 lilv_port_is_a(plugin, port, input.get()) ? mControlIn.data()
+                                                                           : mNotify.data());
+  }
+  ConnectAudio(false);
+}
+
+Instance::~Instance()
+{
+  if (mInstance) lilv_instance_free(mInstance);
+}
+
+uint32_t Instance::PortIndex(const char* symbol) const
+{
+  const Node node(lilv_new_string(TheWorld(), symbol));
+  const LilvPort* port = lilv_plugin_get_port_by_symbol(ThePlugin(), node.get());
+  EXPECT_NE(port, nullptr) << "no port " << symbol;
+  return port ? lilv_port_get_index(ThePlugin(), port) : 0;
+}
+
+void Instance::ConnectAudio(bool inPlace)
+{
+  mInputs.clear();
+  mOutputs.clear();
+  for (size_t c = 0; c < mAudioIn.size(); ++c)
+  {
+    lilv_instance_connect_port(mInstance, mAudioIn[c], mIn[c].data());
+    mInputs.push_back(mIn[c].data());
+  }
+  for (size_t c = 0; c < mAudioOut.size(); ++c)
+  {
+    float* buffer = inPlace && c < mIn.size() ? mIn[c].data() : mOut[c].data();
+    lilv_instance_connect_port(mInstance, mAudioOut[c], buffer);
+    mOutputs.push_back(buffer);
+  }
+}
+
+void Instance::FillInputs(const float* left, const float* right, int frames)
+{
+  std::memcpy(mInputs[0], left, sizeof(float) * static_cast<size_t>(frames));
+  std::memcpy(mInputs[1], right, sizeof(float) * static_cast<size_t>(frames));
+}
+
+void Instance::Run(int frames)
+{
+  static const LV2_URID sequence = Map(LV2_ATOM__Sequence);
+  static const LV2_URID chunk = Map(LV2_ATOM__Chunk);
+  auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
+  in->atom.type = sequence;
+  in->atom.size = sizeof(LV2_Atom_Sequence_Body);
+  in->body.unit = 0;
+  in->body.pad = 0;
+  auto* out = reinterpret_cast<LV2_Atom*>(mNotify.data());
+  out->type = chunk;
+  out->size = static_cast<uint32_t>(kAtomBytes - sizeof(LV2_Atom));
+  lilv_instance_run(mInstance, static_cast<uint32_t>(frames));
+}
+} // namespace lv2test

@@ -1,0 +1,85 @@
+#pragma once
+
+// Shared set-up of the LV2 conformance tests: one lilv world loaded from LV2_PATH (set by
+// CTest to a folder holding only the built bundle), the host features a host gives, and an
+// instance with its own port buffers, connected and driven as a host does.
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lv2test
+{
+constexpr const char* kPluginURI = "urn:ombrel:brackle";
+
+LilvWorld* TheWorld();
+// The plug-in, loaded from LV2_PATH; null (with a failure) when it is not found.
+const LilvPlugin* ThePlugin();
+LilvNode* NewURI(const char* uri);
+struct NodeDeleter
+{
+  void operator()(LilvNode* node) const { lilv_node_free(node); }
+};
+using Node = std::unique_ptr<LilvNode, NodeDeleter>;
+Node URI(const char* uri);
+
+// urid:map with a fixed table; maps allocate, so they happen at instantiation only.
+LV2_URID Map(const char* uri);
+
+struct HostFeatures
+{
+  bool map = true;
+  int maxBlockLength = 0; // 0: no options feature
+};
+
+// Port buffers of one instance: audio channels of `capacity` frames, one float per
+// control port, and atom sequences for the two atom ports.
+class Instance
+{
+public:
+  static constexpr size_t kAtomBytes = 8192;
+
+  // Null instance (check Get()) when instantiation is refused.
+  Instance(double sampleRate, const HostFeatures& features, int capacity = 8192);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  LilvInstance* Get() const { return mInstance; }
+  uint32_t PortIndex(const char* symbol) const;
+  float& Control(const char* symbol) { return mControls[PortIndex(symbol)]; }
+  // inPlace: each output shares its input's buffer.
+  void ConnectAudio(bool inPlace);
+  void Activate() { lilv_instance_activate(mInstance); }
+  void Deactivate() { lilv_instance_deactivate(mInstance); }
+  // Copies the input into the connected input buffers first (touches nothing else).
+  void FillInputs(const float* left, const float* right, int frames);
+  // Resets the atom ports as a host does before each cycle, then runs.
+  void Run(int frames);
+  const float* Output(int channel) const { return mOutputs[static_cast<size_t>(channel)]; }
+  const LV2_Atom_Sequence& Notify() const
+  {
+    return *reinterpret_cast<const LV2_Atom_Sequence*>(mNotify.data());
+  }
+
+private:
+  int32_t mMaxBlock = 0;
+  LilvInstance* mInstance = nullptr;
+  std::vector<std::vector<float>> mIn, mOut;
+  std::vector<float*> mOutputs;
+  std::vector<float*> mInputs;
+  std::vector<float> mControls;
+  std::vector<uint64_t> mControlIn, mNotify;
+  std::vector<uint32_t> mAudioIn, mAudioOut;
+};
+
+// The port indices of the description by class, in index order.
+std::vector<uint32_t> PortsOfClass(const char* inputOrOutputURI, const char* typeURI);
+} // namespace lv2test
