@@ -73,7 +73,7 @@ add_custom_target(packages
     -P ${PROJECT_SOURCE_DIR}/cmake/MakePackages.cmake
   COMMENT "Packages brackle_${PROJECT_VERSION}_amd64.deb and ${CPACK_PACKAGE_FILE_NAME}.tar.gz"
   VERBATIM)
-foreach(_target BRACKLE brackle-render brackle-webview-helper brackle_man_page)
+foreach(_target BRACKLE brackle_lv2_bundle brackle-render brackle-webview-helper brackle_man_page)
   if(TARGET ${_target})
     add_dependencies(packages ${_target})
   endif()

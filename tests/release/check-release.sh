@@ -4,8 +4,8 @@
 #   2. the user archive unpacked, install.sh run with a scratch HOME, the bundle rendered from
 #      ~/.vst3 bit-identically to the build tree, --uninstall leaving the home as it was, and
 #      install.sh refusing to touch bundles it did not install;
-#   3. the Debian package installed with dpkg, the installed bundle driven by the conformance
-#      harness and /usr/bin/brackle-render, removed again with nothing of it left (as root or
+#   3. the Debian package installed with dpkg, the installed bundles driven by the conformance
+#      harnesses, /usr/bin/brackle-render and lv2apply, removed again with nothing of it left (as root or
 #      with passwordless sudo; skipped otherwise);
 #   4. a second build of the same sources in other folders (without tests or benchmarks),
 #      whose bundles and packages must be byte-identical to the first's.
@@ -139,6 +139,19 @@ else
     }
   echo "   conformance harness on /usr/lib/vst3/BRACKLE.vst3: $(grep -o 'PASSED.*' "$scratch/harness.log")"
   same_render /usr/bin/brackle-render /usr/lib/vst3/BRACKLE.vst3
+  if [ -d "$build/BRACKLE.lv2" ]; then
+    [ -f /usr/lib/lv2/BRACKLE.lv2/manifest.ttl ] || fail "the package installed no /usr/lib/lv2/BRACKLE.lv2"
+    LV2_PATH=/usr/lib/lv2 "$build/tests/lv2host/brackle_lv2host_tests" --gtest_brief=1 \
+      >"$scratch/lv2-harness.log" 2>&1 ||
+      {
+        cat "$scratch/lv2-harness.log"
+        fail "the LV2 conformance harness fails on /usr/lib/lv2/BRACKLE.lv2"
+      }
+    echo "   LV2 conformance harness on /usr/lib/lv2/BRACKLE.lv2: $(grep -o 'PASSED.*' "$scratch/lv2-harness.log")"
+    bash "$root/tests/lv2host/lv2apply-matches-render.sh" "$build/tools/brackle-render" /usr/lib/lv2 \
+      "$scratch/lv2apply" >/dev/null || fail "lv2apply through /usr/lib/lv2 differs from brackle-render"
+    echo "   lv2apply through /usr/lib/lv2/BRACKLE.lv2: samples identical to brackle-render's"
+  fi
   /usr/bin/brackle-render --version | sed 's/^/   /'
   man -l /usr/share/man/man1/brackle-render.1.gz >/dev/null 2>&1 || fail "the manual page does not format"
   $SUDO dpkg -r brackle >/dev/null
