@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,7 +43,11 @@ protected:
     ASSERT_NE(mkdtemp(pattern), nullptr);
     mDir = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(mDir, ignored);
+  }
 
   // Runs the renderer with `args` (already quoted where needed) and an optional
   // environment prefix.
