@@ -3,6 +3,7 @@
 #include "Image.h"
 
 #include <cstdint>
+#include <vector>
 
 // The host's side of the X server: a top-level window the editor is embedded into, its
 // pixels, and real input (XTest), as a user at the host's window would give it. The window
@@ -11,6 +12,15 @@
 class X11Host
 {
 public:
+  // A key event that reached the host's window.
+  struct Key
+  {
+    bool press;
+    unsigned long keysym;
+    unsigned state;
+    bool synthetic;
+  };
+
   // Connects to DISPLAY; Ok() is false when there is no server.
   X11Host();
   ~X11Host();
@@ -37,6 +47,10 @@ public:
   void Button(bool press);
   // Presses and releases the key of an X keysym.
   void Tap(unsigned long keysym);
+  // The same with modifier keys (X keysyms) held down around it.
+  void Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers);
+  // Key events the window received since the last call, oldest first.
+  std::vector<Key> TakeKeys();
   void Sync();
 
 private:
