@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source-data nlohmann-json3-dev libsndfile1-dev
   libx11-dev libxcb1-dev libwebkit2gtk-4.1-dev
-  locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
+  locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3 openbox
   chromium
   zam-plugins juce-modules-source ardour
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfontconfig1-dev

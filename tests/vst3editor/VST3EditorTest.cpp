@@ -431,6 +431,8 @@ TEST_F(VST3Editor, KeyboardLikeANativePluginWindow)
   const Box knob0 = FindControl(0);
   ASSERT_FALSE(knob0.Empty());
   const Image unfocused = mRig.WaitSettled();
+  // Under a window manager the click itself must bring the keyboard to the host's window.
+  if (std::getenv("BRACKLE_WINDOW_MANAGER")) mRig.X().Unfocus();
   mRig.Click(knob0.CenterX(), knob0.CenterY());
   const Image focused = mRig.WaitSettled();
   const Box ring = DifferenceBox(unfocused, focused, {}, kShading);

@@ -71,6 +71,12 @@ void X11Host::Focus()
   XSync(mDisplay, False);
 }
 
+void X11Host::Unfocus()
+{
+  XSetInputFocus(mDisplay, None, RevertToNone, CurrentTime);
+  XSync(mDisplay, False);
+}
+
 Image X11Host::Capture()
 {
   Image image;

@@ -36,6 +36,8 @@ public:
   uint32_t Window() const { return static_cast<uint32_t>(mWindow); }
   void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
   void Focus();
+  // No window has the keyboard (X discards key events) until something focuses one.
+  void Unfocus();
 
   Image Capture();
   // Children of the window, and the size of the view embedded in the plug-in's child window.
