@@ -36,8 +36,9 @@ class KnobKeyboard {
     if (plain && moveKey && this.focusedIndex(knobs) >= 0) return;
     e.stopImmediatePropagation();
     // WebKit takes the move keys for itself even where nothing can scroll: they are cancelled
-    // and named to the web view host, which hands them on.
-    if (moveKey) {
+    // and named to the web view host, which hands them on. (With Control or Alt they never
+    // reach the page there.)
+    if (moveKey && plain) {
       e.preventDefault();
       if (e.type === 'keydown') window.webkit?.messageHandlers?.hostKey?.postMessage({ keyCode: e.keyCode });
     }
