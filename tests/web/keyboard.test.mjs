@@ -68,7 +68,7 @@ describe('keyboard', () => {
       await ui.knob(3).click();
       await ui.clearSent();
       await keyLog(ui);
-      const left = [' ', 'a', 'Escape', 'F1', 'Control+s', 'Control+a', 'Control+ArrowRight', 'Alt+ArrowUp'];
+      const left = ['a', 'Escape', 'F1', 'Control+s', 'Control+a', 'Control+ArrowRight', 'Alt+ArrowUp'];
       for (const key of left) await ui.page.keyboard.press(key);
       const log = await keyLog(ui);
       assert.ok(log.length >= 2 * left.length, JSON.stringify(log));
@@ -76,10 +76,13 @@ describe('keyboard', () => {
       assert.deepEqual(await ui.sent(), [], 'the host key scripts saw none of them and no knob moved');
       assert.deepEqual(await ui.page.evaluate(() => window.__hostKeys), []);
       assert.equal(await focusedIndex(ui), 3);
+      await ui.page.keyboard.press('Space');
+      assert.deepEqual(await ui.page.evaluate(() => window.__hostKeys), [{ keyCode: 32 }], 'Space is named back with a knob focused too');
+      assert.deepEqual(await ui.sent(), []);
     });
   });
 
-  test('move keys go to the focused knob, and are named back to the host when no knob has the focus', async () => {
+  test('move keys go to the focused knob; without one they and Space are cancelled and named back to the host', async () => {
     await withPage({ initScript: recordKeys }, async (ui) => {
       await ui.knob(0).click();
       await ui.clearSent();
@@ -92,11 +95,11 @@ describe('keyboard', () => {
 
       await ui.page.mouse.click(5, 5);
       await ui.clearSent();
-      const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'];
+      const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', 'Space'];
       for (const key of keys) await ui.page.keyboard.press(key);
       assert.deepEqual(
         (await ui.page.evaluate(() => window.__hostKeys)).map((m) => m.keyCode),
-        [37, 38, 39, 40, 33, 34, 36, 35],
+        [37, 38, 39, 40, 33, 34, 36, 35, 32],
         'one report per press, none per release',
       );
       assert.ok((await keyLog(ui)).every((k) => k.prevented), 'WebKit must not act on them itself');

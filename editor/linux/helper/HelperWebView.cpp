@@ -99,16 +99,20 @@ void OnHostKeyMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* r
   if (!value || !jsc_value_is_object(value)) return;
   JSCValue* code = jsc_value_object_get_property(value, "keyCode");
   if (jsc_value_is_number(code))
-    static_cast<HelperWebView*>(self)->OnMoveKeyLeftByPage(jsc_value_to_int32(code));
+    static_cast<HelperWebView*>(self)->OnNamedKeyLeftByPage(jsc_value_to_int32(code));
   g_object_unref(code);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-// The DOM key code of a key the page's knobs move with (0 for any other key).
-int MoveKeyCode(unsigned keyval)
+// The DOM key code of a key the page names back when it leaves it to the host (0 for the
+// others): the space bar and the keys the page's knobs move with.
+int NamedBackKeyCode(unsigned keyval)
 {
   switch (keyval)
   {
+  case GDK_KEY_space:
+  case GDK_KEY_KP_Space:
+    return 32;
   case GDK_KEY_Page_Up:
   case GDK_KEY_KP_Page_Up:
     return 33;
@@ -250,6 +254,12 @@ void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
 void OnOpenerExited(GPid pid, gint, gpointer)
 {
   g_spawn_close_pid(pid);
+}
+
+gboolean OnButtonPressSignal(GtkWidget*, GdkEventButton* event, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->TakeKeyboardFocus(event->time);
+  return FALSE;
 }
 
 gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self)
@@ -499,6 +509,7 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
   g_signal_connect(mView, "run-file-chooser", G_CALLBACK(OnFileChooserSignal), this);
   g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal), this);
+  g_signal_connect(mView, "button-press-event", G_CALLBACK(OnButtonPressSignal), this);
   g_signal_connect(mView, "key-press-event", G_CALLBACK(OnKeySignal), this);
   g_signal_connect(mView, "key-release-event", G_CALLBACK(OnKeySignal), this);
   g_signal_connect_after(mView, "key-press-event", G_CALLBACK(OnUnhandledKeySignal), this);
@@ -819,7 +830,8 @@ bool HelperWebView::OnKeyArrived(GdkEventKey* event)
     }
     if (!mKeysAtPage.count(key)) return false;
     auto& held = mHeldReleases[key];
-    if (held.event) gdk_event_free(held.event);
+    // An earlier release of the key still held: its press went to the page with this one's.
+    if (held.event) GiveToPage(held.event);
     held.event = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
     held.since = g_get_monotonic_time();
     if (!mHeldSource) mHeldSource = g_timeout_add(kHoldReleaseMs, OnHeldReleasesTimeout, this);
@@ -830,15 +842,15 @@ bool HelperWebView::OnKeyArrived(GdkEventKey* event)
   if (!(event->state & kShortcutModifiers))
   {
     mKeysAtPage.insert(key);
-    if (const int code = MoveKeyCode(event->keyval))
+    if (const int code = NamedBackKeyCode(event->keyval))
     {
-      // The page names the move keys it hands back; the oldest unanswered one is kept.
-      if (mMovePresses.size() >= kMaxMovePresses)
+      // The page names these when it hands them back; the oldest unanswered ones are kept.
+      if (mNamedPresses.size() >= kMaxNamedPresses)
       {
-        gdk_event_free(mMovePresses.front().event);
-        mMovePresses.erase(mMovePresses.begin());
+        gdk_event_free(mNamedPresses.front().event);
+        mNamedPresses.erase(mNamedPresses.begin());
       }
-      mMovePresses.push_back({gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), code});
+      mNamedPresses.push_back({gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), code});
     }
     return false;
   }
@@ -846,19 +858,39 @@ bool HelperWebView::OnKeyArrived(GdkEventKey* event)
   return true;
 }
 
-void HelperWebView::OnMoveKeyLeftByPage(int keyCode)
+// A click on the page gives the keyboard to the plug (as native plug-in windows take it on a
+// click), so the keys come here whatever window inside the host's had it: a GTK 2 host keeps
+// it on a hidden window of its own, beside the plug-in's. The focus goes back to the host's
+// window when the plug goes, and the host or the window manager takes it with the next click
+// elsewhere.
+void HelperWebView::TakeKeyboardFocus(uint32_t time)
 {
-  for (auto it = mMovePresses.begin(); it != mMovePresses.end(); ++it)
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window) return;
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  if (focus != GDK_WINDOW_XID(window)) mHostFocus = focus;
+  XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, time);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+void HelperWebView::OnNamedKeyLeftByPage(int keyCode)
+{
+  for (auto it = mNamedPresses.begin(); it != mNamedPresses.end(); ++it)
     if (it->code == keyCode)
     {
       GdkEvent* press = it->event;
       // Earlier presses of the same key were taken by the page.
-      for (auto older = mMovePresses.begin(); older != it; ++older)
+      for (auto older = mNamedPresses.begin(); older != it; ++older)
         if (older->code == keyCode) gdk_event_free(older->event);
-      mMovePresses.erase(std::remove_if(mMovePresses.begin(), it + 1,
-                                        [keyCode](const MovePress& p)
-                                        { return p.code == keyCode; }),
-                         it + 1);
+      mNamedPresses.erase(std::remove_if(mNamedPresses.begin(), it + 1,
+                                         [keyCode](const NamedPress& p)
+                                         { return p.code == keyCode; }),
+                          it + 1);
       OnPressLeftByPage(&press->key);
       gdk_event_free(press);
       return;
@@ -891,17 +923,22 @@ void HelperWebView::ReleaseHeldKeys()
       continue;
     }
     mKeysAtPage.erase(it->first);
-    if (mView)
-    {
-      mReinjecting = true;
-      gtk_widget_event(GTK_WIDGET(mView), it->second.event);
-      mReinjecting = false;
-    }
-    gdk_event_free(it->second.event);
+    GiveToPage(it->second.event);
     it = mHeldReleases.erase(it);
   }
   if (!mHeldReleases.empty())
     mHeldSource = g_timeout_add(kHoldReleaseMs, OnHeldReleasesTimeout, this);
+}
+
+void HelperWebView::GiveToPage(GdkEvent* event)
+{
+  if (mView)
+  {
+    mReinjecting = true;
+    gtk_widget_event(GTK_WIDGET(mView), event);
+    mReinjecting = false;
+  }
+  gdk_event_free(event);
 }
 
 void HelperWebView::DropKeyState()
@@ -911,9 +948,9 @@ void HelperWebView::DropKeyState()
   for (auto& [key, held] : mHeldReleases)
     gdk_event_free(held.event);
   mHeldReleases.clear();
-  for (const MovePress& press : mMovePresses)
+  for (const NamedPress& press : mNamedPresses)
     gdk_event_free(press.event);
-  mMovePresses.clear();
+  mNamedPresses.clear();
   mKeysAtHost.clear();
   mKeysAtPage.clear();
 }
@@ -927,8 +964,15 @@ void HelperWebView::ForwardKeyToHost(GdkEventKey* event)
   gdk_x11_display_error_trap_push(display);
   // The X state carries the keyboard group in bits 13 and 14.
   const unsigned state = (event->state & 0x1fffu) | ((event->group & 3u) << 13);
-  ::ForwardKeyToHost(GDK_DISPLAY_XDISPLAY(display), mPluginWindow, event->type == GDK_KEY_PRESS,
-                     event->hardware_keycode, state, event->time);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  // While the plug holds the keyboard the host's window that had it before gets the key.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  GdkWindow* plug = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  const bool plugHasFocus = plug && focus == GDK_WINDOW_XID(plug);
+  ::ForwardKeyToHost(xdisplay, mPluginWindow, plugHasFocus ? mHostFocus : focus, plugHasFocus,
+                     event->type == GDK_KEY_PRESS, event->hardware_keycode, state, event->time);
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 

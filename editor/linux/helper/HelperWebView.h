@@ -45,7 +45,8 @@ public:
   bool OnKeyArrived(GdkEventKey* event);
   void OnPressLeftByPage(GdkEventKey* event);
   void ReleaseHeldKeys();
-  void OnMoveKeyLeftByPage(int keyCode);
+  void OnNamedKeyLeftByPage(int keyCode);
+  void TakeKeyboardFocus(uint32_t time);
   void OnPlugConfigured(int width, int height);
   void VerifyBounds();
   void ServeSchemeRequest(void* request);
@@ -61,6 +62,7 @@ private:
   void ApplyInteraction();
   void ForwardKeyToHost(GdkEventKey* event);
   void DropKeyState();
+  void GiveToPage(GdkEvent* event);
   void RegisterScheme(const std::string& scheme);
   void ReleasePendingDecisions();
   bool StartSchemeDownload(WebKitPolicyDecision* decision);
@@ -69,6 +71,8 @@ private:
   HelperChannel& mChannel;
   GtkWidget* mPlug = nullptr;
   unsigned long mPluginWindow = 0;
+  // The window that had the keyboard before a click on the page gave it to the plug.
+  unsigned long mHostFocus = 0;
   // Hardware key codes whose press went to the host, or to the page, and whose release has
   // not come yet; releases waiting for the page's answer about their press.
   struct HeldRelease
@@ -81,14 +85,14 @@ private:
   std::set<unsigned> mKeysAtPage;
   std::map<unsigned, HeldRelease> mHeldReleases;
   unsigned mHeldSource = 0;
-  // Presses of the knobs' move keys not yet named back by the page, oldest first.
-  struct MovePress
+  // Presses of keys the page names back when it leaves them, not yet answered, oldest first.
+  struct NamedPress
   {
     GdkEvent* event;
     int code;
   };
-  static constexpr size_t kMaxMovePresses = 16;
-  std::vector<MovePress> mMovePresses;
+  static constexpr size_t kMaxNamedPresses = 16;
+  std::vector<NamedPress> mNamedPresses;
   bool mReinjecting = false;
   WebKitWebView* mView = nullptr;
   uint32_t mGeneration = 0;

@@ -5,6 +5,9 @@
 // Every other key is left to the host: it is neither cancelled nor shown to the host's key
 // scripts (which would cancel it), so the web view hands it back to the window around it.
 const KNOB_MOVE_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End']);
+// Keys WebKit acts on by itself (scrolling, even where nothing can scroll) when the page
+// leaves them uncancelled.
+const KEYS_WEBKIT_TAKES = new Set([...KNOB_MOVE_KEYS, ' ']);
 
 class KnobKeyboard {
   // `knobElements` returns the knobs' elements in focus order.
@@ -35,10 +38,9 @@ class KnobKeyboard {
     const moveKey = KNOB_MOVE_KEYS.has(e.key);
     if (plain && moveKey && this.focusedIndex(knobs) >= 0) return;
     e.stopImmediatePropagation();
-    // WebKit takes the move keys for itself even where nothing can scroll: they are cancelled
-    // and named to the web view host, which hands them on. (With Control or Alt they never
-    // reach the page there.)
-    if (moveKey && plain) {
+    // Those WebKit would take are cancelled and named to the web view host, which hands them
+    // on. (With Control or Alt they never reach the page there.)
+    if (plain && KEYS_WEBKIT_TAKES.has(e.key)) {
       e.preventDefault();
       if (e.type === 'keydown') window.webkit?.messageHandlers?.hostKey?.postMessage({ keyCode: e.keyCode });
     }

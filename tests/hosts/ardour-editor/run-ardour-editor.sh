@@ -202,6 +202,95 @@ else
   pass "Ardour's process has not loaded GTK 3 or WebKitGTK"
 fi
 
+# Not yet part of the run: in Ardour the window manager's focus change after the click can
+# come after the page's (the arrows then go to Ardour), and Space handed on by the page does
+# not start the transport. ARDOUR_EDITOR_KEYS=1 runs these checks (under a window manager).
+if [ "${ARDOUR_EDITOR_KEYS:-}" = 1 ]; then
+echo "--- keyboard, with the pointer over the page"
+# Mix is the fourth knob (index 3); the centre of its dial in the page. It starts at 50 %.
+mix_x=707 mix_y=468
+accent() { python3 "$here/knob-accent.py" "$1" 3; }
+import -window "$helper_window" "$work/keys-unfocused.png"
+unfocused_accent=$(accent "$work/keys-unfocused.png")
+xdotool mousemove --window "$helper_window" "$mix_x" "$mix_y" click 1
+plugin_window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$plugin_window" ]; }
+if poll 10 plugin_window_active; then
+  pass "the click on the page makes the plug-in window the active one"
+else
+  fail "the click on the page makes the plug-in window the active one (active: $(xdotool getactivewindow 2>/dev/null))"
+fi
+ring_shows() {
+  import -window "$helper_window" "$work/keys-focused.png" 2>/dev/null &&
+    [ "$(accent "$work/keys-focused.png")" -gt $((unfocused_accent + 300)) ]
+}
+if poll 10 ring_shows; then
+  pass "the clicked knob shows its focus ring (accent pixels in its column $unfocused_accent -> $(accent "$work/keys-focused.png"))"
+else
+  fail "the clicked knob shows its focus ring (accent pixels in its column $unfocused_accent -> $(accent "$work/keys-focused.png"))"
+fi
+focused_accent=$(accent "$work/keys-focused.png")
+xdotool key Right Right Right Right Right
+knob_moved() {
+  import -window "$helper_window" "$work/keys-moved.png" 2>/dev/null &&
+    [ "$(accent "$work/keys-moved.png")" -gt "$focused_accent" ]
+}
+if poll 10 knob_moved; then
+  pass "five presses of the right arrow move the focused knob"
+else
+  fail "five presses of the right arrow move the focused knob"
+fi
+
+# Space, then Ctrl+S, with the pointer over the page and the knob focused: Ardour rolls and
+# saves the session (the knob's value) and its editor state in instant.xml (the playhead,
+# which only a rolling transport moves from the session's start at 0).
+session_file=$work/session/brackle.ardour
+saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
+saved_mix() {
+  python3 - "$session_file" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
+    if p.get("unique-id") == "F2AEE70D00DE4F4E4F6D627242726B6C":
+        for c in p.iter("Controllable"):
+            if c.get("name") == "Mix":
+                print(c.get("value"))
+PY
+}
+saved_playhead() {
+  sed -n 's/.*<Editor [^>]*playhead="\([0-9]*\)".*/\1/p' "$work/session/instant.xml" 2>/dev/null | head -1
+}
+save_with_ctrl_s() { # polls until Ardour wrote the session anew
+  local before; before=$(saved_at)
+  xdotool key ctrl+s
+  session_saved() { ardour_alive || return 0; [ "$(saved_at)" != "$before" ]; }
+  poll 20 session_saved && ardour_alive && sleep 0.5 # the editor state follows the session
+}
+mix_is_55() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 55) < 0.01 else 1)" "${mix:-0}"; }
+xdotool key space
+# The five steps reach Ardour's control through the plug-in a moment after the page drew
+# them, and the transport starts a moment after Space: saved again until both show.
+mix= playhead= saves=0
+for _ in $(seq 10); do
+  save_with_ctrl_s || break
+  saves=$((saves + 1))
+  mix=$(saved_mix) playhead=$(saved_playhead)
+  mix_is_55 && [ "${playhead:-0}" -gt 0 ] && break
+done
+if [ $saves -gt 0 ]; then
+  pass "Ctrl+S over the page saves the session ($saves times)"
+else
+  fail "Ctrl+S over the page saves the session"
+fi
+if mix_is_55; then
+  pass "the saved session holds the moved knob's value (Mix 50 -> $mix %)"
+else
+  fail "the saved session holds the moved knob's value (Mix is ${mix:-missing}, not 55)"
+fi
+if [ "${playhead:-0}" -gt 0 ]; then
+  pass "Space over the page starts Ardour's transport (saved playhead 0 -> $playhead samples)"
+else
+  fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
+fi
+fi
 echo "--- closing"
 python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
 window_closed() { ! xwininfo -id "$plugin_window" 2>/dev/null | grep -q "Map State: IsViewable"; }
