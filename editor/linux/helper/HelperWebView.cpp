@@ -262,6 +262,12 @@ gboolean OnButtonPressSignal(GtkWidget*, GdkEventButton* event, gpointer self)
   return FALSE;
 }
 
+gboolean OnPlugFocusOutSignal(GtkWidget*, GdkEventFocus*, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnPlugLostKeyboard();
+  return FALSE;
+}
+
 gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self)
 {
   return static_cast<HelperWebView*>(self)->OnKeyArrived(event) ? TRUE : FALSE;
@@ -517,6 +523,7 @@ void HelperWebView::Open(WireReader& reader)
   mPluginWindow = window;
   mPlug = gtk_plug_new(static_cast<Window>(window));
   g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
+  g_signal_connect(mPlug, "focus-out-event", G_CALLBACK(OnPlugFocusOutSignal), this);
   gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
   gtk_widget_show_all(mPlug);
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
@@ -875,6 +882,40 @@ void HelperWebView::TakeKeyboardFocus(uint32_t time)
   XGetInputFocus(xdisplay, &focus, &revert);
   if (focus != GDK_WINDOW_XID(window)) mHostFocus = focus;
   XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, time);
+  mFocusTakenAt = g_get_monotonic_time();
+  mFocusRetakes = 0;
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// The window manager answers the same click by focusing the host's window, and the host by
+// focusing a window of its own; either may come after the plug took the keyboard. Shortly
+// after a click, with the pointer still on the page, the plug takes it back (with the server's
+// current time, so a late request stamped with the click's time no longer wins).
+void HelperWebView::OnPlugLostKeyboard()
+{
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window || mFocusRetakes >= kMaxFocusRetakes ||
+      g_get_monotonic_time() - mFocusTakenAt > gint64{kFocusRetakeMs} * 1000)
+    return;
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = -1, y = -1;
+  unsigned buttons = 0;
+  const bool onPage = XQueryPointer(xdisplay, GDK_WINDOW_XID(window), &root, &child, &rootX, &rootY,
+                                    &x, &y, &buttons) &&
+                      x >= 0 && y >= 0 && x < gdk_window_get_width(window) &&
+                      y < gdk_window_get_height(window);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  if (onPage && focus != GDK_WINDOW_XID(window))
+  {
+    ++mFocusRetakes;
+    mHostFocus = focus;
+    XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
+  }
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 

@@ -47,6 +47,7 @@ public:
   void ReleaseHeldKeys();
   void OnNamedKeyLeftByPage(int keyCode);
   void TakeKeyboardFocus(uint32_t time);
+  void OnPlugLostKeyboard();
   void OnPlugConfigured(int width, int height);
   void VerifyBounds();
   void ServeSchemeRequest(void* request);
@@ -73,6 +74,10 @@ private:
   unsigned long mPluginWindow = 0;
   // The window that had the keyboard before a click on the page gave it to the plug.
   unsigned long mHostFocus = 0;
+  static constexpr unsigned kFocusRetakeMs = 2000;
+  static constexpr int kMaxFocusRetakes = 3;
+  int64_t mFocusTakenAt = 0;
+  int mFocusRetakes = 0;
   // Hardware key codes whose press went to the host, or to the page, and whose release has
   // not come yet; releases waiting for the page's answer about their press.
   struct HeldRelease
