@@ -256,9 +256,9 @@ void OnOpenerExited(GPid pid, gint, gpointer)
   g_spawn_close_pid(pid);
 }
 
-gboolean OnButtonPressSignal(GtkWidget*, GdkEventButton* event, gpointer self)
+gboolean OnButtonPressSignal(GtkWidget*, GdkEventButton*, gpointer self)
 {
-  static_cast<HelperWebView*>(self)->TakeKeyboardFocus(event->time);
+  static_cast<HelperWebView*>(self)->TakeKeyboardFocus();
   return FALSE;
 }
 
@@ -870,7 +870,7 @@ bool HelperWebView::OnKeyArrived(GdkEventKey* event)
 // it on a hidden window of its own, beside the plug-in's. The focus goes back to the host's
 // window when the plug goes, and the host or the window manager takes it with the next click
 // elsewhere.
-void HelperWebView::TakeKeyboardFocus(uint32_t time)
+void HelperWebView::TakeKeyboardFocus()
 {
   GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
   if (!window) return;
@@ -881,7 +881,9 @@ void HelperWebView::TakeKeyboardFocus(uint32_t time)
   int revert = 0;
   XGetInputFocus(xdisplay, &focus, &revert);
   if (focus != GDK_WINDOW_XID(window)) mHostFocus = focus;
-  XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, time);
+  // The server's current time, not the click's: a window manager that focused the host's
+  // window for the same click with its own later time would otherwise have X drop this.
+  XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
   mFocusTakenAt = g_get_monotonic_time();
   mFocusRetakes = 0;
   gdk_x11_display_error_trap_pop_ignored(display);

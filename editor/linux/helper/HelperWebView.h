@@ -46,7 +46,7 @@ public:
   void OnPressLeftByPage(GdkEventKey* event);
   void ReleaseHeldKeys();
   void OnNamedKeyLeftByPage(int keyCode);
-  void TakeKeyboardFocus(uint32_t time);
+  void TakeKeyboardFocus();
   void OnPlugLostKeyboard();
   void OnPlugConfigured(int width, int height);
   void VerifyBounds();
