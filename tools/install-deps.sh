@@ -12,17 +12,17 @@ export DEBIAN_FRONTEND=noninteractive
 build_packages=(
   build-essential cmake ninja-build pkg-config git
   juce-modules-source-data nlohmann-json3-dev libsndfile1-dev
-  libxcb1-dev libwebkit2gtk-4.1-dev
+  libxcb1-dev libwebkit2gtk-4.1-dev lv2-dev
 )
 # Tests, benchmarks, fuzzing, the editor page in a browser, real hosts, release checks.
 test_packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxdamage-dev
-  locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3
+  locales xvfb xauth xdotool imagemagick x11-utils dbus-x11 python3 openbox
   chromium
   zam-plugins juce-modules-source ardour
-  lv2-dev liblilv-dev lilv-utils sordi jalv jackd2 libsuil-0-0 valgrind
+  liblilv-dev lilv-utils sordi jalv jackd2 libsuil-0-0 valgrind
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfontconfig1-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
   lintian man-db

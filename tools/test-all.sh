@@ -55,7 +55,7 @@ build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE
 # the page and the audio thread enough to make those pictures unreliable, so it runs in the
 # release and address-sanitizer stages only (the audio/UI thread races are checked here by
 # the conformance harness's threading tests).
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -E '^vst3editor$'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -E '^vst3editor(_openbox)?$'
 
 if [ -x build/release/tools/brackle-checksum ]; then
   stage "release and sanitizer builds give identical samples"

@@ -170,6 +170,25 @@ void EditorRig::Tap(unsigned long keysym)
   mLoop.RunFor(200ms);
 }
 
+void EditorRig::Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers)
+{
+  mX.Tap(keysym, modifiers);
+  mLoop.RunFor(50ms);
+}
+
+std::vector<X11Host::Key> EditorRig::WaitHostKeys(size_t count, std::chrono::milliseconds limit)
+{
+  std::vector<X11Host::Key> keys;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (keys.size() < count && std::chrono::steady_clock::now() < end)
+  {
+    mLoop.RunFor(20ms);
+    for (const X11Host::Key& key : mX.TakeKeys())
+      keys.push_back(key);
+  }
+  return keys;
+}
+
 void EditorRig::StartAudio(double amplitude, bool beats)
 {
   StopAudio();

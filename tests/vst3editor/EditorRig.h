@@ -70,6 +70,9 @@ public:
   void Drag(int x, int y, int dx, int dy, int steps = 10);
   void Click(int x, int y);
   void Tap(unsigned long keysym);
+  void Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers);
+  // Services the loop until the host's window received count key events or limit passed.
+  std::vector<X11Host::Key> WaitHostKeys(size_t count, std::chrono::milliseconds limit = 10s);
 
   // Audio on a thread of its own: blocks of a 441 Hz sine (amplitude 0 for silence), paced
   // at about real time; with beats, two accented beats a second that decay as music's do, so

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -406,5 +407,104 @@ TEST_F(VST3Editor, KeysOnTheFocusedPageAndFromTheHost)
   const Image after = mRig.WaitSettled();
   EXPECT_TRUE(Edits().empty());
   EXPECT_TRUE(SameInside(before, after, box)) << "a key the page does not take moved the knob";
+}
+// Services the loop until the host has seen a gesture end (or 10 s passed); the edits then.
+std::vector<vst3host::ComponentHandler::Event> WaitForGestureEnd(EditorRig& rig)
+{
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    for (const auto& e : rig.Handler().Events())
+      if (e.kind == Kind::kEnd) return rig.Handler().Events();
+    rig.Loop().RunFor(20ms);
+  }
+  return rig.Handler().Events();
+}
+
+// The keyboard of a plug-in window of native controls: a click gives a knob a visible focus
+// ring, Tab and Shift+Tab move the focus round the five knobs, the focused knob takes the keys
+// that move it, and every other key reaches the host's window as if no page were in it (also
+// with a window manager: tests/vst3editor/with-openbox.sh runs this test under openbox).
+TEST_F(VST3Editor, KeyboardLikeANativePluginWindow)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const Box knob0 = FindControl(0);
+  ASSERT_FALSE(knob0.Empty());
+  const Image unfocused = mRig.WaitSettled();
+  // Under a window manager the click itself must bring the keyboard to the host's window.
+  if (std::getenv("BRACKLE_WINDOW_MANAGER")) mRig.X().Unfocus();
+  mRig.Click(knob0.CenterX(), knob0.CenterY());
+  const Image focused = mRig.WaitSettled();
+  const Box ring = DifferenceBox(unfocused, focused, {}, kShading);
+  EXPECT_FALSE(ring.Empty()) << "the clicked knob shows no focus";
+  EXPECT_TRUE(ring.left <= knob0.left && ring.right >= knob0.right && ring.top <= knob0.top &&
+              ring.bottom >= knob0.bottom && ring.right - ring.left < kEditorWidth / 4)
+      << "the focus ring " << Describe(ring) << " is not around the knob " << Describe(knob0);
+
+  struct Step
+  {
+    bool backwards;
+    unsigned long key;
+    Vst::ParamID expectedId;
+    double expectedValue;
+  } steps[] = {{false, XK_Right, 1, 0.51}, {false, XK_Right, 2, 0.01}, {false, XK_Page_Up, 3, 0.6},
+               {false, XK_Left, 4, 0.99},  {false, XK_Home, 0, 0.0},   {true, XK_End, 4, 1.0},
+               {true, XK_Down, 3, 0.59}};
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(testing::Message()
+                 << (step.backwards ? "Shift+Tab" : "Tab") << ", keysym " << step.key);
+    mRig.Handler().Clear();
+    mRig.Tap(XK_Tab, step.backwards ? std::vector<unsigned long>{XK_Shift_L}
+                                    : std::vector<unsigned long>{});
+    mRig.Tap(step.key, {});
+    WaitForGestureEnd(mRig);
+    EXPECT_NEAR(ExpectOneGesture(step.expectedId), step.expectedValue, 1e-9);
+  }
+  // Only the Shift presses around the backward Tabs went to the host.
+  for (const X11Host::Key& key : mRig.WaitHostKeys(100, 500ms))
+    EXPECT_TRUE(key.keysym == XK_Shift_L) << "the host got keysym " << key.keysym;
+
+  // Knob 3 has the focus. Modifier keys go to the host with the rest.
+  struct HostKey
+  {
+    unsigned long keysym;
+    std::vector<unsigned long> modifiers;
+    unsigned state;
+  } hostKeys[] = {{XK_space, {}, 0},
+                  {XK_s, {XK_Control_L}, ControlMask},
+                  {XK_a, {XK_Control_L}, ControlMask},
+                  {XK_z, {}, 0},
+                  {XK_Escape, {}, 0},
+                  {XK_Right, {XK_Control_L}, ControlMask},
+                  {XK_F1, {}, 0}};
+  mRig.Handler().Clear();
+  for (const HostKey& k : hostKeys)
+  {
+    SCOPED_TRACE(testing::Message() << "keysym " << k.keysym);
+    mRig.Tap(k.keysym, k.modifiers);
+    const size_t expected = 2 + 2 * k.modifiers.size();
+    const std::vector<X11Host::Key> got = mRig.WaitHostKeys(expected);
+    EXPECT_EQ(got.size(), expected) << "first keysym " << (got.empty() ? 0 : got[0].keysym);
+    const auto press =
+        std::find_if(got.begin(), got.end(),
+                     [&](const X11Host::Key& key) { return key.press && key.keysym == k.keysym; });
+    ASSERT_NE(press, got.end()) << "the host never saw the key pressed";
+    EXPECT_EQ(press->state & (ShiftMask | ControlMask | Mod1Mask), k.state);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                            [&](const X11Host::Key& key)
+                            { return !key.press && key.keysym == k.keysym; }))
+        << "the host never saw the key released";
+  }
+  EXPECT_TRUE(Edits().empty()) << "a key left to the host moved a knob";
+
+  // A click beside the knobs takes their focus away: the arrows go to the host too.
+  mRig.Click(kEditorWidth / 2, 40);
+  mRig.WaitHostKeys(100, 300ms);
+  mRig.Tap(XK_Left, {});
+  const std::vector<X11Host::Key> left = mRig.WaitHostKeys(2);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].keysym, static_cast<unsigned long>(XK_Left));
+  EXPECT_TRUE(Edits().empty());
 }
 } // namespace

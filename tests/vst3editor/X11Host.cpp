@@ -45,7 +45,8 @@ void X11Host::CreateWindow(int width, int height)
   mWindow = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0,
                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                 BlackPixel(mDisplay, screen), WhitePixel(mDisplay, screen));
-  XSelectInput(mDisplay, mWindow, ExposureMask | StructureNotifyMask);
+  XSelectInput(mDisplay, mWindow,
+               ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask);
   XMapRaised(mDisplay, mWindow);
   // Wait until it is on screen.
   XEvent event;
@@ -67,6 +68,12 @@ void X11Host::Focus()
 {
   XRaiseWindow(mDisplay, mWindow);
   XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
+}
+
+void X11Host::Unfocus()
+{
+  XSetInputFocus(mDisplay, None, RevertToNone, CurrentTime);
   XSync(mDisplay, False);
 }
 
@@ -142,10 +149,29 @@ void X11Host::Button(bool press)
 
 void X11Host::Tap(unsigned long keysym)
 {
+  Tap(keysym, {});
+}
+
+void X11Host::Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers)
+{
+  for (const unsigned long modifier : modifiers)
+    XTestFakeKeyEvent(mDisplay, XKeysymToKeycode(mDisplay, modifier), True, CurrentTime);
   const KeyCode code = XKeysymToKeycode(mDisplay, keysym);
   XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
   XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+    XTestFakeKeyEvent(mDisplay, XKeysymToKeycode(mDisplay, *it), False, CurrentTime);
   XSync(mDisplay, False);
+}
+
+std::vector<X11Host::Key> X11Host::TakeKeys()
+{
+  std::vector<Key> keys;
+  XEvent event;
+  while (mWindow && XCheckWindowEvent(mDisplay, mWindow, KeyPressMask | KeyReleaseMask, &event))
+    keys.push_back({event.type == KeyPress, XLookupKeysym(&event.xkey, 0), event.xkey.state,
+                    event.xkey.send_event != 0});
+  return keys;
 }
 
 void X11Host::Sync()

@@ -3,6 +3,7 @@
 #include "Image.h"
 
 #include <cstdint>
+#include <vector>
 
 // The host's side of the X server: a top-level window the editor is embedded into, its
 // pixels, and real input (XTest), as a user at the host's window would give it. The window
@@ -11,6 +12,15 @@
 class X11Host
 {
 public:
+  // A key event that reached the host's window.
+  struct Key
+  {
+    bool press;
+    unsigned long keysym;
+    unsigned state;
+    bool synthetic;
+  };
+
   // Connects to DISPLAY; Ok() is false when there is no server.
   X11Host();
   ~X11Host();
@@ -26,6 +36,8 @@ public:
   uint32_t Window() const { return static_cast<uint32_t>(mWindow); }
   void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
   void Focus();
+  // No window has the keyboard (X discards key events) until something focuses one.
+  void Unfocus();
 
   Image Capture();
   // Children of the window, and the size of the view embedded in the plug-in's child window.
@@ -37,6 +49,10 @@ public:
   void Button(bool press);
   // Presses and releases the key of an X keysym.
   void Tap(unsigned long keysym);
+  // The same with modifier keys (X keysyms) held down around it.
+  void Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers);
+  // Key events the window received since the last call, oldest first.
+  std::vector<Key> TakeKeys();
   void Sync();
 
 private:

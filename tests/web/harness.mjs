@@ -41,9 +41,11 @@ export async function launchBrowser() {
 // inside a function, so the host's global function declaration becomes a window property.
 const hostScripts = `
 window.__sent = [];
-window.webkit = { messageHandlers: { callback: { postMessage(m) {
-  window.__sent.push(JSON.parse(JSON.stringify(m)));
-} } } };
+window.__hostKeys = [];
+window.webkit = { messageHandlers: {
+  callback: { postMessage(m) { window.__sent.push(JSON.parse(JSON.stringify(m))); } },
+  hostKey: { postMessage(m) { window.__hostKeys.push(JSON.parse(JSON.stringify(m))); } },
+} };
 window.IPlugSendMsg = function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); };
 document.addEventListener('keydown', function(e) { if(document.activeElement.type != "text" && e.keyCode !== 32) { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': false}); e.preventDefault(); }});
 document.addEventListener('keyup', function(e) { if(document.activeElement.type != "text" && e.keyCode !== 32) { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': true}); e.preventDefault(); }});

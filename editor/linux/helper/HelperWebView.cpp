@@ -1,8 +1,10 @@
 #include "HelperWebView.h"
 
 #include "ExternalOpener.h"
+#include "HostKeyForwarder.h"
 #include "SchemeFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -89,7 +91,56 @@ void OnScriptMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* re
   static_cast<HelperWebView*>(self)->OnScriptMessage(json);
   g_free(json);
 }
+
+void OnHostKeyMessageSignal(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                            gpointer self)
+{
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!value || !jsc_value_is_object(value)) return;
+  JSCValue* code = jsc_value_object_get_property(value, "keyCode");
+  if (jsc_value_is_number(code))
+    static_cast<HelperWebView*>(self)->OnNamedKeyLeftByPage(jsc_value_to_int32(code));
+  g_object_unref(code);
+}
 G_GNUC_END_IGNORE_DEPRECATIONS
+
+// The DOM key code of a key the page names back when it leaves it to the host (0 for the
+// others): the space bar and the keys the page's knobs move with.
+int NamedBackKeyCode(unsigned keyval)
+{
+  switch (keyval)
+  {
+  case GDK_KEY_space:
+  case GDK_KEY_KP_Space:
+    return 32;
+  case GDK_KEY_Page_Up:
+  case GDK_KEY_KP_Page_Up:
+    return 33;
+  case GDK_KEY_Page_Down:
+  case GDK_KEY_KP_Page_Down:
+    return 34;
+  case GDK_KEY_End:
+  case GDK_KEY_KP_End:
+    return 35;
+  case GDK_KEY_Home:
+  case GDK_KEY_KP_Home:
+    return 36;
+  case GDK_KEY_Left:
+  case GDK_KEY_KP_Left:
+    return 37;
+  case GDK_KEY_Up:
+  case GDK_KEY_KP_Up:
+    return 38;
+  case GDK_KEY_Right:
+  case GDK_KEY_KP_Right:
+    return 39;
+  case GDK_KEY_Down:
+  case GDK_KEY_KP_Down:
+    return 40;
+  default:
+    return 0;
+  }
+}
 
 void OnLoadChangedSignal(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
@@ -203,6 +254,37 @@ void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
 void OnOpenerExited(GPid pid, gint, gpointer)
 {
   g_spawn_close_pid(pid);
+}
+
+gboolean OnButtonPressSignal(GtkWidget*, GdkEventButton*, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->TakeKeyboardFocus();
+  return FALSE;
+}
+
+gboolean OnPlugFocusOutSignal(GtkWidget*, GdkEventFocus*, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnPlugLostKeyboard();
+  return FALSE;
+}
+
+gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+  return static_cast<HelperWebView*>(self)->OnKeyArrived(event) ? TRUE : FALSE;
+}
+
+// Connected after WebKit's own handler, so it sees only the second delivery WebKit makes of a
+// key press the page did not cancel.
+gboolean OnUnhandledKeySignal(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+  static_cast<HelperWebView*>(self)->OnPressLeftByPage(event);
+  return TRUE;
+}
+
+gboolean OnHeldReleasesTimeout(gpointer self)
+{
+  static_cast<HelperWebView*>(self)->ReleaseHeldKeys();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean OnPlugConfigureSignal(GtkWidget*, GdkEventConfigure* event, gpointer self)
@@ -401,6 +483,10 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(content, "script-message-received::callback", G_CALLBACK(OnScriptMessageSignal),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, "callback");
+  // The page's own channel to this process, for the keys it hands back; not the plug-in's.
+  g_signal_connect(content, "script-message-received::hostKey", G_CALLBACK(OnHostKeyMessageSignal),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, "hostKey");
   RegisterScheme(mScheme);
 
   mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
@@ -429,9 +515,15 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
   g_signal_connect(mView, "run-file-chooser", G_CALLBACK(OnFileChooserSignal), this);
   g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnWebProcessTerminatedSignal), this);
+  g_signal_connect(mView, "button-press-event", G_CALLBACK(OnButtonPressSignal), this);
+  g_signal_connect(mView, "key-press-event", G_CALLBACK(OnKeySignal), this);
+  g_signal_connect(mView, "key-release-event", G_CALLBACK(OnKeySignal), this);
+  g_signal_connect_after(mView, "key-press-event", G_CALLBACK(OnUnhandledKeySignal), this);
 
+  mPluginWindow = window;
   mPlug = gtk_plug_new(static_cast<Window>(window));
   g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
+  g_signal_connect(mPlug, "focus-out-event", G_CALLBACK(OnPlugFocusOutSignal), this);
   gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
   gtk_widget_show_all(mPlug);
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
@@ -454,6 +546,8 @@ void HelperWebView::Close()
   }
   mPlug = nullptr;
   mView = nullptr;
+  mPluginWindow = 0;
+  DropKeyState();
   ++mGeneration;
 }
 
@@ -722,6 +816,207 @@ void HelperWebView::OnDownloadEnded(bool failed)
 {
   WireWriter ended(failed ? WireOp::kDownloadFailed : WireOp::kDownloadFinished);
   mChannel.Send(ended);
+}
+
+// The page keeps only the keys of its own controls; the host gets every other one, as it would
+// from a plug-in window without a web view. Shortcuts with Control, Alt or Super are the
+// host's before the page sees them (WebKit would take some, Control+A as select-all, without
+// asking the page). A press goes to the page first; WebKit gives one the page left alone back
+// to GTK (OnPressLeftByPage), but not a release, so a release follows its press: to the host,
+// or, while the page's answer about the press is still out, it waits for that answer.
+bool HelperWebView::OnKeyArrived(GdkEventKey* event)
+{
+  if (mReinjecting) return false;
+  const unsigned key = event->hardware_keycode;
+  if (event->type == GDK_KEY_RELEASE)
+  {
+    if (mKeysAtHost.erase(key))
+    {
+      ForwardKeyToHost(event);
+      return true;
+    }
+    if (!mKeysAtPage.count(key)) return false;
+    auto& held = mHeldReleases[key];
+    // An earlier release of the key still held: its press went to the page with this one's.
+    if (held.event) GiveToPage(held.event);
+    held.event = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    held.since = g_get_monotonic_time();
+    if (!mHeldSource) mHeldSource = g_timeout_add(kHoldReleaseMs, OnHeldReleasesTimeout, this);
+    return true;
+  }
+  constexpr unsigned kShortcutModifiers =
+      GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK;
+  if (!(event->state & kShortcutModifiers))
+  {
+    mKeysAtPage.insert(key);
+    if (const int code = NamedBackKeyCode(event->keyval))
+    {
+      // The page names these when it hands them back; the oldest unanswered ones are kept.
+      if (mNamedPresses.size() >= kMaxNamedPresses)
+      {
+        gdk_event_free(mNamedPresses.front().event);
+        mNamedPresses.erase(mNamedPresses.begin());
+      }
+      mNamedPresses.push_back({gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), code});
+    }
+    return false;
+  }
+  ForwardKeyToHost(event);
+  return true;
+}
+
+// A click on the page gives the keyboard to the plug (as native plug-in windows take it on a
+// click), so the keys come here whatever window inside the host's had it: a GTK 2 host keeps
+// it on a hidden window of its own, beside the plug-in's. The focus goes back to the host's
+// window when the plug goes, and the host or the window manager takes it with the next click
+// elsewhere.
+void HelperWebView::TakeKeyboardFocus()
+{
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window) return;
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  if (focus != GDK_WINDOW_XID(window)) mHostFocus = focus;
+  // The server's current time, not the click's: a window manager that focused the host's
+  // window for the same click with its own later time would otherwise have X drop this.
+  XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
+  mFocusTakenAt = g_get_monotonic_time();
+  mFocusRetakes = 0;
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// The window manager answers the same click by focusing the host's window, and the host by
+// focusing a window of its own; either may come after the plug took the keyboard. Shortly
+// after a click, with the pointer still on the page, the plug takes it back (with the server's
+// current time, so a late request stamped with the click's time no longer wins).
+void HelperWebView::OnPlugLostKeyboard()
+{
+  GdkWindow* window = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  if (!window || mFocusRetakes >= kMaxFocusRetakes ||
+      g_get_monotonic_time() - mFocusTakenAt > gint64{kFocusRetakeMs} * 1000)
+    return;
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = -1, y = -1;
+  unsigned buttons = 0;
+  const bool onPage = XQueryPointer(xdisplay, GDK_WINDOW_XID(window), &root, &child, &rootX, &rootY,
+                                    &x, &y, &buttons) &&
+                      x >= 0 && y >= 0 && x < gdk_window_get_width(window) &&
+                      y < gdk_window_get_height(window);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  if (onPage && focus != GDK_WINDOW_XID(window))
+  {
+    ++mFocusRetakes;
+    mHostFocus = focus;
+    XSetInputFocus(xdisplay, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+void HelperWebView::OnNamedKeyLeftByPage(int keyCode)
+{
+  for (auto it = mNamedPresses.begin(); it != mNamedPresses.end(); ++it)
+    if (it->code == keyCode)
+    {
+      GdkEvent* press = it->event;
+      // Earlier presses of the same key were taken by the page.
+      for (auto older = mNamedPresses.begin(); older != it; ++older)
+        if (older->code == keyCode) gdk_event_free(older->event);
+      mNamedPresses.erase(std::remove_if(mNamedPresses.begin(), it + 1,
+                                         [keyCode](const NamedPress& p)
+                                         { return p.code == keyCode; }),
+                          it + 1);
+      OnPressLeftByPage(&press->key);
+      gdk_event_free(press);
+      return;
+    }
+}
+
+void HelperWebView::OnPressLeftByPage(GdkEventKey* event)
+{
+  const unsigned key = event->hardware_keycode;
+  mKeysAtPage.erase(key);
+  ForwardKeyToHost(event);
+  const auto held = mHeldReleases.find(key);
+  if (held == mHeldReleases.end()) return;
+  mKeysAtHost.erase(key);
+  ForwardKeyToHost(&held->second.event->key);
+  gdk_event_free(held->second.event);
+  mHeldReleases.erase(held);
+}
+
+// A release still held after kHoldReleaseMs belongs to a press the page took: the page gets it.
+void HelperWebView::ReleaseHeldKeys()
+{
+  mHeldSource = 0;
+  const gint64 now = g_get_monotonic_time();
+  for (auto it = mHeldReleases.begin(); it != mHeldReleases.end();)
+  {
+    if (now - it->second.since < gint64{kHoldReleaseMs} * 1000)
+    {
+      ++it;
+      continue;
+    }
+    mKeysAtPage.erase(it->first);
+    GiveToPage(it->second.event);
+    it = mHeldReleases.erase(it);
+  }
+  if (!mHeldReleases.empty())
+    mHeldSource = g_timeout_add(kHoldReleaseMs, OnHeldReleasesTimeout, this);
+}
+
+void HelperWebView::GiveToPage(GdkEvent* event)
+{
+  if (mView)
+  {
+    mReinjecting = true;
+    gtk_widget_event(GTK_WIDGET(mView), event);
+    mReinjecting = false;
+  }
+  gdk_event_free(event);
+}
+
+void HelperWebView::DropKeyState()
+{
+  if (mHeldSource) g_source_remove(mHeldSource);
+  mHeldSource = 0;
+  for (auto& [key, held] : mHeldReleases)
+    gdk_event_free(held.event);
+  mHeldReleases.clear();
+  for (const NamedPress& press : mNamedPresses)
+    gdk_event_free(press.event);
+  mNamedPresses.clear();
+  mKeysAtHost.clear();
+  mKeysAtPage.clear();
+}
+
+// The plug-in's window may be gone already.
+void HelperWebView::ForwardKeyToHost(GdkEventKey* event)
+{
+  if (event->type == GDK_KEY_PRESS) mKeysAtHost.insert(event->hardware_keycode);
+  if (!mPluginWindow) return;
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  // The X state carries the keyboard group in bits 13 and 14.
+  const unsigned state = (event->state & 0x1fffu) | ((event->group & 3u) << 13);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  // While the plug holds the keyboard the host's window that had it before gets the key.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(xdisplay, &focus, &revert);
+  GdkWindow* plug = mPlug ? gtk_widget_get_window(mPlug) : nullptr;
+  const bool plugHasFocus = plug && focus == GDK_WINDOW_XID(plug);
+  ::ForwardKeyToHost(xdisplay, mPluginWindow, plugHasFocus ? mHostFocus : focus, plugHasFocus,
+                     event->type == GDK_KEY_PRESS, event->hardware_keycode, state, event->time);
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 void HelperWebView::OnWebProcessTerminated()

@@ -6,11 +6,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitDownload WebKitDownload;
+typedef struct _GdkEventKey GdkEventKey;
+typedef union _GdkEvent GdkEvent;
 
 // The WebKitGTK view embedded (GtkPlug) into the plug-in's X11 window, driven by the
 // plug-in's commands. Questions that need the plug-in's hooks (navigation, responses,
@@ -39,6 +42,12 @@ public:
   void OnDownloadProgress(uint64_t bytes);
   void OnDownloadEnded(bool failed);
   void OnWebProcessTerminated();
+  bool OnKeyArrived(GdkEventKey* event);
+  void OnPressLeftByPage(GdkEventKey* event);
+  void ReleaseHeldKeys();
+  void OnNamedKeyLeftByPage(int keyCode);
+  void TakeKeyboardFocus();
+  void OnPlugLostKeyboard();
   void OnPlugConfigured(int width, int height);
   void VerifyBounds();
   void ServeSchemeRequest(void* request);
@@ -52,6 +61,9 @@ private:
   int WantedWidth() const;
   int WantedHeight() const;
   void ApplyInteraction();
+  void ForwardKeyToHost(GdkEventKey* event);
+  void DropKeyState();
+  void GiveToPage(GdkEvent* event);
   void RegisterScheme(const std::string& scheme);
   void ReleasePendingDecisions();
   bool StartSchemeDownload(WebKitPolicyDecision* decision);
@@ -59,6 +71,34 @@ private:
 
   HelperChannel& mChannel;
   GtkWidget* mPlug = nullptr;
+  unsigned long mPluginWindow = 0;
+  // The window that had the keyboard before a click on the page gave it to the plug.
+  unsigned long mHostFocus = 0;
+  static constexpr unsigned kFocusRetakeMs = 2000;
+  static constexpr int kMaxFocusRetakes = 3;
+  int64_t mFocusTakenAt = 0;
+  int mFocusRetakes = 0;
+  // Hardware key codes whose press went to the host, or to the page, and whose release has
+  // not come yet; releases waiting for the page's answer about their press.
+  struct HeldRelease
+  {
+    GdkEvent* event = nullptr;
+    int64_t since = 0;
+  };
+  static constexpr unsigned kHoldReleaseMs = 300;
+  std::set<unsigned> mKeysAtHost;
+  std::set<unsigned> mKeysAtPage;
+  std::map<unsigned, HeldRelease> mHeldReleases;
+  unsigned mHeldSource = 0;
+  // Presses of keys the page names back when it leaves them, not yet answered, oldest first.
+  struct NamedPress
+  {
+    GdkEvent* event;
+    int code;
+  };
+  static constexpr size_t kMaxNamedPresses = 16;
+  std::vector<NamedPress> mNamedPresses;
+  bool mReinjecting = false;
   WebKitWebView* mView = nullptr;
   uint32_t mGeneration = 0;
   bool mLoadFailed = false;

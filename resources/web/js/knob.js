@@ -183,7 +183,13 @@ class Knob {
     el.addEventListener('dblclick', (e) => this.onDoubleClick(e));
     el.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
     el.addEventListener('keydown', (e) => this.onKeyDown(e));
-    el.addEventListener('blur', () => this.endWheel());
+    // A class, not :focus, shows the focus: WebKitGTK matches :focus only while its window
+    // is the active one, and a window embedded into the host's never is.
+    el.addEventListener('focus', () => el.classList.add('is-focused'));
+    el.addEventListener('blur', () => {
+      el.classList.remove('is-focused');
+      this.endWheel();
+    });
   }
 
   onPointerDown(e) {
@@ -247,6 +253,8 @@ class Knob {
   }
 
   onKeyDown(e) {
+    // Shortcuts with a command modifier belong to the host.
+    if (e.ctrlKey || e.altKey || e.metaKey) return;
     const fine = e.shiftKey ? KNOB_FINE_FACTOR : 1;
     let target;
     switch (e.key) {

@@ -29,6 +29,8 @@ const gestureSink = {
   end: (paramIdx) => postToPlugin({ msg: 'EPCFUI', paramIdx }),
 };
 
+new KnobKeyboard(() => Array.from(editor.knobs.values(), (knob) => knob.element)).install(window);
+
 editor.poller = new ScopePoller(
   () => postToPlugin({ msg: 'SAMFUI', msgTag: MSG_TAG_SCOPE_REQUEST, ctrlTag: -1 }),
   (now) => editor.meter.tick(now),

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # BRACKLE's editor inside the Ardour 7 GUI, the GTK 2 host the out-of-process web view exists for.
 #   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3
-# Needs an X display in DISPLAY (Xvfb will do; no window manager needed), Debian's ardour,
-# xdotool, x11-utils and ImageMagick. ardour7-lua makes a session with BRACKLE on a bus and
-# the session is marked with BRACKLE's plug-in window open, so the GUI reopens it while
-# loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
-# window appears, holds the helper's window at the editor's size, shows the page, Ardour
-# survives opening and closing it and quits cleanly, nothing started for the editor
+# Needs an X display in DISPLAY (Xvfb will do; openbox is started on it unless a window
+# manager runs), Debian's ardour, openbox, xdotool, x11-utils and ImageMagick. ardour7-lua
+# makes a session with BRACKLE on a bus and the session is marked with BRACKLE's plug-in
+# window open, so the GUI reopens it while loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
+# window appears, holds the helper's window at the editor's size, shows the page; a click on
+# a knob makes the plug-in window the active one and shows the knob's focus, the arrows move
+# it, Ctrl+S over the page saves the session with its new value; Ardour survives opening and
+# closing it and quits cleanly, nothing started for the editor
 # outlives Ardour, and GTK 3 never enters Ardour's process.
 # Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
 # window goes to build/artifacts/ardour-editor.png (ardour-editor-failure.png: the whole
@@ -19,7 +21,7 @@ bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3}")
 [ -x "$bundle/Contents/x86_64-linux/brackle-webview-helper" ] ||
   { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
-for tool in ardour ardour7-lua xdotool xwininfo xprop import identify convert python3; do
+for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
@@ -69,6 +71,7 @@ our_processes() {
 ardour_pid=
 cleanup() {
   local pid
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
   for pid in $(our_processes | cut -d' ' -f1); do kill -9 "$pid" 2>/dev/null; done
 }
@@ -117,6 +120,21 @@ fi
 # of an earlier run of this version keeps the first-run wizard away.
 cp "$here/config" "$work/config/ardour7/config"
 touch "$work/config/ardour7/.a7"
+
+# A window manager that focuses on click, as on a desktop: openbox, unless one runs already.
+# It is not one of the processes started for the editor, so it runs without their marker.
+# (A window manager that has gone may leave its supporting window's id on the root.)
+wm_runs() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
+}
+wm_pid=
+if ! wm_runs; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  poll 20 wm_runs || give_up "openbox starts on $DISPLAY"
+fi
 
 echo "--- Ardour GUI"
 (cd "$work" && exec "${host_env[@]}" ardour --no-splash --no-announcements \
@@ -202,6 +220,95 @@ else
   pass "Ardour's process has not loaded GTK 3 or WebKitGTK"
 fi
 
+echo "--- keyboard, with the pointer over the page"
+# Mix is the fourth knob (index 3); the centre of its dial in the page. It starts at 50 %.
+mix_x=707 mix_y=468
+accent() { python3 "$here/knob-accent.py" "$1" 3; }
+import -window "$helper_window" "$work/keys-unfocused.png"
+unfocused_accent=$(accent "$work/keys-unfocused.png")
+xdotool mousemove --window "$helper_window" "$mix_x" "$mix_y" click 1
+plugin_window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$plugin_window" ]; }
+if poll 10 plugin_window_active; then
+  pass "the click on the page makes the plug-in window the active one"
+else
+  fail "the click on the page makes the plug-in window the active one (active: $(xdotool getactivewindow 2>/dev/null))"
+fi
+ring_shows() {
+  import -window "$helper_window" "$work/keys-focused.png" 2>/dev/null &&
+    [ "$(accent "$work/keys-focused.png")" -gt $((unfocused_accent + 300)) ]
+}
+if poll 10 ring_shows; then
+  pass "the clicked knob shows its focus ring (accent pixels in its column $unfocused_accent -> $(accent "$work/keys-focused.png"))"
+else
+  fail "the clicked knob shows its focus ring (accent pixels in its column $unfocused_accent -> $(accent "$work/keys-focused.png"))"
+fi
+focused_accent=$(accent "$work/keys-focused.png")
+xdotool key Right Right Right Right Right
+knob_moved() {
+  import -window "$helper_window" "$work/keys-moved.png" 2>/dev/null &&
+    [ "$(accent "$work/keys-moved.png")" -gt "$focused_accent" ]
+}
+if poll 10 knob_moved; then
+  pass "five presses of the right arrow move the focused knob"
+else
+  fail "five presses of the right arrow move the focused knob"
+fi
+
+# Ctrl+S (and Space) with the pointer over the page and the knob focused: Ardour saves the
+# session (the knob's value) and its editor state in instant.xml (the playhead, which only a
+# rolling transport moves from the session's start at 0).
+session_file=$work/session/brackle.ardour
+saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
+saved_mix() {
+  python3 - "$session_file" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
+    if p.get("unique-id") == "F2AEE70D00DE4F4E4F6D627242726B6C":
+        for c in p.iter("Controllable"):
+            if c.get("name") == "Mix":
+                print(c.get("value"))
+PY
+}
+saved_playhead() {
+  sed -n 's/.*<Editor [^>]*playhead="\([0-9]*\)".*/\1/p' "$work/session/instant.xml" 2>/dev/null | head -1
+}
+save_with_ctrl_s() { # polls until Ardour wrote the session anew
+  local before; before=$(saved_at)
+  xdotool key ctrl+s
+  session_saved() { ardour_alive || return 0; [ "$(saved_at)" != "$before" ]; }
+  poll 20 session_saved && ardour_alive && sleep 0.5 # the editor state follows the session
+}
+mix_is_55() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 55) < 0.01 else 1)" "${mix:-0}"; }
+# Space over the page does not start Ardour's transport yet (Ardour gets the key, as it gets
+# Ctrl+S, but does not roll); ARDOUR_EDITOR_SPACE=1 adds that check.
+check_space=${ARDOUR_EDITOR_SPACE:-}
+[ "$check_space" = 1 ] && xdotool key space
+# The five steps reach Ardour's control through the plug-in a moment after the page drew
+# them (and the transport starts a moment after Space): saved again until it shows.
+mix= playhead= saves=0
+for _ in $(seq 10); do
+  save_with_ctrl_s || break
+  saves=$((saves + 1))
+  mix=$(saved_mix) playhead=$(saved_playhead)
+  mix_is_55 && { [ "$check_space" != 1 ] || [ "${playhead:-0}" -gt 0 ]; } && break
+done
+if [ $saves -gt 0 ]; then
+  pass "Ctrl+S over the page saves the session ($saves times)"
+else
+  fail "Ctrl+S over the page saves the session"
+fi
+if mix_is_55; then
+  pass "the saved session holds the moved knob's value (Mix 50 -> $mix %)"
+else
+  fail "the saved session holds the moved knob's value (Mix is ${mix:-missing}, not 55)"
+fi
+if [ "$check_space" = 1 ]; then
+  if [ "${playhead:-0}" -gt 0 ]; then
+    pass "Space over the page starts Ardour's transport (saved playhead 0 -> $playhead samples)"
+  else
+    fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
+  fi
+fi
 echo "--- closing"
 python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
 window_closed() { ! xwininfo -id "$plugin_window" 2>/dev/null | grep -q "Map State: IsViewable"; }
@@ -221,6 +328,8 @@ fi
 # Session > Quit; an unsaved session would ask first, so SIGTERM follows if Ardour lingers.
 ardour_gone() { ! ardour_alive; }
 quit_by=
+# The window manager gives the keyboard to the main window first, as a user's click would.
+[ -n "$main_window" ] && xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
 if [ -n "$main_window" ] && xdotool key --window "$main_window" ctrl+q && poll 20 ardour_gone; then
   quit_by="Session > Quit (Ctrl+Q)"
 else
