@@ -13,6 +13,9 @@
 namespace
 {
 constexpr std::uint32_t kSettle = 2048;
+// A picture's peak is the one taken since the previous picture, so only the second picture
+// drawn wholly after the sound shows an empty meter.
+constexpr std::size_t kPicturesAfterSound = 2;
 
 // Feeds cycles to a throttle and notes the audio frame (at each cycle's end) of every request.
 struct Feed
@@ -90,7 +93,7 @@ TEST_P(ThrottleSetups, SilenceSettlesAndTheNextSoundRedrawsAtOnce)
   const std::size_t withSound = feed.requests.size();
   feed.Run(2.0, frames, false, 2);
 
-  ASSERT_GE(feed.requests.size(), withSound + InlineRedrawThrottle::kPicturesAfterSound);
+  ASSERT_GE(feed.requests.size(), withSound + kPicturesAfterSound);
   const std::int64_t lastRequest = feed.requests.back();
   EXPECT_GE(lastRequest - lastSound, kSettle) << "stopped before the trace went flat";
   EXPECT_LT(static_cast<double>(lastRequest - lastSound),
@@ -125,7 +128,7 @@ TEST(InlineRedrawThrottle, AOneCycleBurstIsDrawnAndSettles)
   EXPECT_TRUE(feed.Cycle(1, true));
   feed.Run(1.0, 256, false);
   const std::size_t afterBurst = feed.requests.size();
-  EXPECT_GE(afterBurst, 1u + InlineRedrawThrottle::kPicturesAfterSound);
+  EXPECT_GE(afterBurst, 1 + kPicturesAfterSound);
   feed.Run(2.0, 256, false);
   EXPECT_EQ(feed.requests.size(), afterBurst);
 }
