@@ -75,13 +75,18 @@ void InlineScopeRenderer::DrawTrace(int traceWidth, std::span<const float> trace
     x = nextX;
     y = nextY;
   }
-  for (int row = 0; row < h; ++row)
+  mImage.FillRect(0, 0, traceWidth, mStroke.FirstRow(), InlinePalette::kGlass);
+  for (int row = mStroke.FirstRow(); row < mStroke.EndRow(); ++row)
   {
     Argb* pixels = mImage.Row(row);
     for (int column = 0; column < traceWidth; ++column)
-      pixels[column] =
-          MixOpaque(InlinePalette::kGlass, InlinePalette::kTrace, mStroke.Coverage(column, row));
+    {
+      const std::uint32_t coverage = mStroke.Coverage(column, row);
+      pixels[column] = coverage ? MixOpaque(InlinePalette::kGlass, InlinePalette::kTrace, coverage)
+                                : InlinePalette::kGlass;
+    }
   }
+  mImage.FillRect(0, mStroke.EndRow(), traceWidth, h - mStroke.EndRow(), InlinePalette::kGlass);
 }
 
 // Lit from the bottom up to the peak's fraction of the height, the editor's stripes above:

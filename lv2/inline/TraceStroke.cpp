@@ -17,6 +17,8 @@ void TraceStroke::Reset(int width, int height)
   const std::size_t size = static_cast<std::size_t>(mWidth) * mHeight;
   if (size > mCoverage.size()) mCoverage.resize(size);
   std::fill_n(mCoverage.begin(), size, std::uint16_t{0});
+  mFirstRow = mHeight;
+  mEndRow = 0;
 }
 
 void TraceStroke::Segment(float x0, float y0, float x1, float y1)
@@ -28,6 +30,12 @@ void TraceStroke::Segment(float x0, float y0, float x1, float y1)
   const float dx = x1 - x0;
   const float dy = y1 - y0;
   const float lengthSquared = dx * dx + dy * dy;
+  const float inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+  if (top <= bottom && left <= right)
+  {
+    mFirstRow = std::min(mFirstRow, top);
+    mEndRow = std::max(mEndRow, bottom + 1);
+  }
   for (int y = top; y <= bottom; ++y)
   {
     const float cy = static_cast<float>(y) + 0.5f - y0;
@@ -36,11 +44,12 @@ void TraceStroke::Segment(float x0, float y0, float x1, float y1)
     {
       const float cx = static_cast<float>(x) + 0.5f - x0;
       // Distance from the pixel's centre to the nearest point of the segment.
-      const float t =
-          lengthSquared > 0.0f ? std::clamp((cx * dx + cy * dy) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+      const float t = std::clamp((cx * dx + cy * dy) * inverseLengthSquared, 0.0f, 1.0f);
       const float ex = cx - t * dx;
       const float ey = cy - t * dy;
-      const float coverage = std::clamp(kReach - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+      const float distanceSquared = ex * ex + ey * ey;
+      if (distanceSquared >= kReach * kReach) continue;
+      const float coverage = std::min(kReach - std::sqrt(distanceSquared), 1.0f);
       const auto value = static_cast<std::uint16_t>(coverage * 256.0f + 0.5f);
       row[x] = std::max(row[x], value);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,9 @@ public:
   void Reset(int width, int height);
   void Segment(float x0, float y0, float x1, float y1);
 
+  // Rows [first, end) that any segment reached; empty (first == end) when none did.
+  int FirstRow() const { return mFirstRow; }
+  int EndRow() const { return std::max(mFirstRow, mEndRow); }
   // 0 (none) .. 256 (full).
   std::uint32_t Coverage(int x, int y) const
   {
@@ -24,4 +28,6 @@ private:
   std::vector<std::uint16_t> mCoverage;
   int mWidth = 0;
   int mHeight = 0;
+  int mFirstRow = 0;
+  int mEndRow = 0;
 };
