@@ -4,6 +4,7 @@
 #include "Brackle.h"
 #include "MeterScale.h"
 #include "Picture.h"
+#include "RealtimeProbe.h"
 #include "ScopeTrace.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,27 @@ TEST(InlineRender, ASmallerPictureReusesTheStoreAndWritesOnlyItsOwnRows)
                            big.data + used))
         << size.width << "x" << size.height << " wrote past its last row";
   }
+}
+
+// Once the largest picture has been drawn, pictures (and picking the trace from the effect)
+// allocate nothing and take no lock: the host's GUI thread never waits on the audio thread.
+TEST(InlineRender, PicturesAfterTheLargestNeitherAllocateNorLock)
+{
+  Brackle plug{InstanceInfo{}};
+  InlineScopeRenderer renderer;
+  std::vector<float> trace(kPoints);
+  renderer.Render(512, 512, Sine(1.0f), 1.0f);
+  long drawn = 0;
+  RealtimeProbe probe;
+  for (const std::uint32_t width : {512u, 160u, 80u, 1u, 333u})
+  {
+    PickScopeTrace(plug, std::span<float, kPoints>(trace));
+    drawn += renderer.Render(width, 512, trace, plug.TakePeak()).height;
+  }
+  const RealtimeCounts counts = probe.Stop();
+  EXPECT_EQ(counts.allocations, 0);
+  EXPECT_EQ(counts.locks, 0);
+  EXPECT_GT(drawn, 0);
 }
 
 TEST(InlineTrace, SilenceIsAFlatLineAtMidHeight)
