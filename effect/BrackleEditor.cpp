@@ -1,4 +1,5 @@
 #include "Brackle.h"
+#include "ScopeTrace.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,10 +38,8 @@ bool Brackle::SendScopeReplyIfNew()
 {
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
   const float peak = TakePeak();
-  const int start = ScopeWritePos() ^ (kScopeSize / 2);
   float reply[kScopePoints + 1];
-  for (int k = 0; k < kScopePoints; ++k)
-    reply[k] = ScopeSample(start + 4 * k);
+  PickScopeTrace(*this, std::span<float, kScopePoints>(reply, kScopePoints));
   reply[kScopePoints] = peak;
   static_assert(sizeof reply == kScopeReplySize);
   // A held request loses nothing: its peak was zero.

@@ -1,5 +1,6 @@
 // Block processing of the effect: routing, gain smoothing, scope ring and peak meter.
 #include "BrackleRig.h"
+#include "ScopeTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -202,12 +203,13 @@ TEST(BrackleBlock, ConcurrentTakesSeeWholeBlockPeaks)
       [&]
       {
         float ringSum = 0.0f;
+        float trace[Brackle::kScopePoints];
         while (!done.load())
         {
           if (const float peak = rig.plug.TakePeak(); peak != 0.0f) taken.push_back(peak);
-          const int start = rig.plug.ScopeWritePos() ^ (Brackle::kScopeSize / 2);
-          for (int k = 0; k < Brackle::kScopePoints; ++k)
-            ringSum += rig.plug.ScopeSample(start + 4 * k);
+          PickScopeTrace(rig.plug, std::span<float, Brackle::kScopePoints>(trace));
+          for (const float sample : trace)
+            ringSum += sample;
         }
         EXPECT_TRUE(std::isfinite(ringSum));
       });
