@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalfAwayRounding.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,6 +110,48 @@ public:
     if (count > 0) ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
   }
 
+  // A stretch of a settled block with one gate state, mixed sample by sample: each sample
+  // gets the wet term of its own held sample, so captures cost nothing extra and short holds
+  // are as cheap as long ones.
+  struct HeldSegment
+  {
+    double count;   // the quantiser: RoundHalfAway(held * count) * inverse
+    double inverse; // an exact reciprocal of count
+    double wetWeight;
+    double dryWeight;
+    double closedTerm;
+    double heldLeft; // held before the first sample
+    double heldRight;
+    int counter; // hold counter of the first sample, 0 <= counter < hold
+    int hold;
+    bool open;
+    // The output clamp, as data (see lanes::Clamp).
+    double lower = -1.0;
+    double upper = 1.0;
+  };
+
+  // Mixes n samples of a held segment four at a time, handing each group to
+  // tail.Put(offset, mixL, mixR, lanes) (lanes < 4 only for the last group; the others
+  // hold padding): mix = clamp(dryWeight * in + wetWeight * quantised held), the gate
+  // closed: + closedTerm. The same operations in the same order as the per-sample
+  // recurrence, so the same bits. Reads each group before the tail writes it. Returns the
+  // tail (a copy kept in registers meanwhile).
+  template <typename S, typename Tail>
+  static Tail MixHeld(const S* inLeft, const S* inRight, int n, const HeldSegment& segment,
+                      Tail tail)
+  {
+#if defined(BRACKLE_WIDE_VECTORS)
+    if (WideVectors::enabled)
+    {
+      segment.open ? MixHeldWide<true>(inLeft, inRight, n, segment, tail)
+                   : MixHeldWide<false>(inLeft, inRight, n, segment, tail);
+      return tail;
+    }
+#endif
+    return segment.open ? MixHeldLoop<true>(inLeft, inRight, n, segment, tail)
+                        : MixHeldLoop<false>(inLeft, inRight, n, segment, tail);
+  }
+
   // out = clamp(dryWeight * in + term) over each stretch.
   struct MixStage
   {
@@ -117,9 +160,15 @@ public:
     {
       MixRuns(inLeft, inRight, outLeft, outRight, runs, nRuns, dryWeight);
     }
+    void MixHeld(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n,
+                 const HeldSegment& segment)
+    {
+      ZarnProcessor::MixHeld(inLeft, inRight, n, segment, StoreTail{outLeft, outRight});
+    }
   };
 
 private:
+  static constexpr int kHeldUpToHold = 1 << 20;
   static constexpr double kPhaseWrap = 1000000.0;
   static constexpr float kGateThreshold = 0.05f;
   // Samples per pass of the chunked loops: gate states and wet terms of a chunk are laid
@@ -461,12 +510,19 @@ private:
 
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
+  //
+  // The one place that picks the settled path: holds up to kHeldUpToHold go sample by sample
+  // through MixHeld; longer ones in stretches of one held sample, where the stretch is long
+  // enough to pay for its setup. MixHeld multiplies by the reciprocal, so a step count
+  // without an exact one (which exp2f of an integer never gives) takes the stretches too.
   template <typename S, typename Stage>
   void ProcessSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
+    if (hold <= kHeldUpToHold && steps.exactInverse)
+      return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, stage);
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
     const double wetWeight = static_cast<double>(smoothMix);
     const bool gated = smoothGateRate > kGateThreshold;
@@ -546,6 +602,178 @@ private:
     holdCounter = counter;
     gatePhase = phase;
   }
+
+  // The settled block in segments of one gate state, each mixed by the stage's MixHeld. Only
+  // the counter, the held samples and the phase carry from one segment to the next.
+  template <typename S, typename Stage>
+  void ProcessSettledHeld(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
+                          int hold, const Steps& steps, Stage& stage)
+  {
+    HeldSegment segment{steps.count,
+                        steps.inverse,
+                        static_cast<double>(smoothMix),
+                        static_cast<double>(1.0f - smoothMix),
+                        static_cast<double>(smoothMix) * 0.0,
+                        heldLeft,
+                        heldRight,
+                        holdCounter,
+                        hold,
+                        true};
+    const bool gated = smoothGateRate > kGateThreshold;
+    const double increment = static_cast<double>(smoothGateRate) / sampleRate;
+    int i = 0;
+    // Mixes samples i..end-1, whose gate state is `open`.
+    auto mixUntil = [&](int end, bool open)
+    {
+      segment.open = open;
+      if (segment.counter >= hold)
+      {
+        // A counter left over from a longer hold: this sample captures nothing, and the
+        // counter is back in 0..hold-1 after it (a one-sample segment at counter 1 of 2
+        // captures nothing either).
+        HeldSegment first = segment;
+        first.counter = 1;
+        first.hold = 2;
+        stage.MixHeld(inLeft + i, inRight + i, outLeft + i, outRight + i, 1, first);
+        segment.counter = NextCounter(segment.counter, hold);
+        if (++i == end) return;
+      }
+      const int n = end - i;
+      // The last capture of the segment, read before the stage writes over it in place.
+      const int first = segment.counter == 0 ? 0 : hold - segment.counter;
+      double nextLeft = segment.heldLeft;
+      double nextRight = segment.heldRight;
+      if (first < n)
+      {
+        const int last = i + first + (n - 1 - first) / hold * hold;
+        nextLeft = static_cast<double>(inLeft[last]);
+        nextRight = static_cast<double>(inRight[last]);
+      }
+      stage.MixHeld(inLeft + i, inRight + i, outLeft + i, outRight + i, n, segment);
+      segment.heldLeft = nextLeft;
+      segment.heldRight = nextRight;
+      segment.counter = static_cast<int>((segment.counter + n % hold) % hold);
+      i = end;
+    };
+    double phase = gatePhase;
+    if (gated)
+      while (i < count)
+      {
+        bool open = true;
+        const int run = GateRun(phase, increment, count - i, open);
+        mixUntil(i + run, open);
+      }
+    else
+    {
+      phase = AdvancePhaseBy(phase, increment, count);
+      mixUntil(count, true);
+    }
+    heldLeft = segment.heldLeft;
+    heldRight = segment.heldRight;
+    holdCounter = segment.counter;
+    gatePhase = phase;
+  }
+
+  // The output tail of MixHeld for the crusher alone: the mixed samples are the output.
+  struct StoreTail
+  {
+    T* left;
+    T* right;
+    BRACKLE_ALWAYS_INLINE void Put(int offset, lanes::F64x4 mixL, lanes::F64x4 mixR, int n)
+    {
+      if (n == 4)
+      {
+        lanes::Store(left + offset, mixL);
+        lanes::Store(right + offset, mixR);
+        return;
+      }
+      for (int j = 0; j < n; ++j)
+      {
+        left[offset + j] = static_cast<T>(mixL[j]);
+        right[offset + j] = static_cast<T>(mixR[j]);
+      }
+    }
+  };
+
+  // MixHeld's loop; inlined into the narrow and the wide entry, which set the instruction set.
+  template <bool kOpen, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE Tail MixHeldLoop(const S* inLeft, const S* inRight, int n,
+                                                const HeldSegment& segment, Tail tail)
+  {
+    using lanes::F64x4;
+    const HeldConstants k{lanes::Splat(segment.count),      lanes::Splat(segment.inverse),
+                          lanes::Splat(segment.wetWeight),  lanes::Splat(segment.dryWeight),
+                          lanes::Splat(segment.closedTerm), lanes::Splat(segment.lower),
+                          lanes::Splat(segment.upper)};
+    const int hold = segment.hold;
+    // Lanes 0..3 capture where (counter + lane) % hold == 0: for holds of 1 to 3 every
+    // hold-th lane from the first capture on, for longer ones at most that one.
+    const unsigned every = hold == 1 ? 0xFu : hold == 2 ? 0x5u : hold == 3 ? 0x9u : 0x1u;
+    const int step = 4 % hold;
+    int counter = segment.counter;
+    F64x4 beforeL = lanes::Splat(segment.heldLeft);
+    F64x4 beforeR = lanes::Splat(segment.heldRight);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+      const int first = counter == 0 ? 0 : hold - counter;
+      const unsigned captures = first < 4 ? (every << first) & 0xFu : 0u;
+      MixHeldGroup<kOpen>(inLeft + i, inRight + i, i, 4, captures, k, beforeL, beforeR, tail);
+      counter += step;
+      if (counter >= hold) counter -= hold;
+    }
+    if (i < n)
+    {
+      // The last one to three samples, padded with silence that no lane keeps.
+      S padL[4] = {};
+      S padR[4] = {};
+      for (int j = 0; i + j < n; ++j)
+      {
+        padL[j] = inLeft[i + j];
+        padR[j] = inRight[i + j];
+      }
+      const int first = counter == 0 ? 0 : hold - counter;
+      const unsigned captures = first < 4 ? (every << first) & 0xFu : 0u;
+      MixHeldGroup<kOpen>(padL, padR, i, n - i, captures, k, beforeL, beforeR, tail);
+    }
+    return tail;
+  }
+  struct HeldConstants
+  {
+    lanes::F64x4 count, inverse, wetWeight, dryWeight, closedTerm, lower, upper;
+  };
+  template <bool kOpen, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixHeldGroup(const S* inL, const S* inR, int offset, int n,
+                                                 unsigned captures, const HeldConstants& k,
+                                                 lanes::F64x4& beforeL, lanes::F64x4& beforeR,
+                                                 Tail& tail)
+  {
+    using lanes::F64x4;
+    const F64x4 dryL = lanes::Load(inL);
+    const F64x4 dryR = lanes::Load(inR);
+    F64x4 termL = k.closedTerm;
+    F64x4 termR = k.closedTerm;
+    if constexpr (kOpen)
+    {
+      const F64x4 heldL = lanes::kExpand.Apply(dryL, beforeL, captures);
+      const F64x4 heldR = lanes::kExpand.Apply(dryR, beforeR, captures);
+      termL = k.wetWeight * (lanes::RoundHalfAway(heldL * k.count) * k.inverse);
+      termR = k.wetWeight * (lanes::RoundHalfAway(heldR * k.count) * k.inverse);
+      beforeL = lanes::BroadcastLast(heldL);
+      beforeR = lanes::BroadcastLast(heldR);
+    }
+    tail.Put(offset, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
+             lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), n);
+  }
+#if defined(BRACKLE_WIDE_VECTORS)
+  // The tail by reference: code built for AVX passes and returns vectors in other registers.
+  template <bool kOpen, typename S, typename Tail>
+  __attribute__((target("avx2"))) static void MixHeldWide(const S* inLeft, const S* inRight, int n,
+                                                         const HeldSegment& segment, Tail& tail)
+  {
+    tail = MixHeldLoop<kOpen>(inLeft, inRight, n, segment, tail);
+  }
+#endif
 
   // The gate state of the next sample and how many samples from it on (1 to maxRun) share
   // that state; moves the phase past them. Within an exact-stride run the phase of sample k
