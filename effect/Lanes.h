@@ -126,9 +126,13 @@ struct Expand
   BRACKLE_ALWAYS_INLINE F64x4 Apply(F64x4 x, F64x4 before, unsigned captures) const
   {
     const F64x4 held = Permute(x, source[captures]);
-    return fromBefore[captures] != 0 ? before : held;
+    return fromBefore[captures] < 0 ? before : held;
   }
 };
 inline const Expand kExpand;
+
+// Lanes before lane k (-1), for k = 0..3.
+inline constexpr I64x4 kLanesBefore[4] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
 } // namespace lanes

@@ -115,9 +115,8 @@ public:
   // are as cheap as long ones.
   struct HeldSegment
   {
-    double count;   // the quantiser: RoundHalfAway(held * count) * inverse
-    double inverse; // an exact reciprocal of count
-    double wetWeight;
+    double count;    // the quantised wet term: RoundHalfAway(held * count) * wetScale
+    double wetScale; // inverse * wetWeight, see ProcessSettled
     double dryWeight;
     double closedTerm;
     double heldLeft; // held before the first sample
@@ -140,16 +139,30 @@ public:
   static Tail MixHeld(const S* inLeft, const S* inRight, int n, const HeldSegment& segment,
                       Tail tail)
   {
+    const Wet wet = !segment.open       ? Wet::kClosed
+                    : segment.hold == 1 ? Wet::kOwnSample
+                    : segment.hold < 4  ? Wet::kHeldSample
+                                        : Wet::kOneCapture;
 #if defined(BRACKLE_WIDE_VECTORS)
     if (WideVectors::enabled)
     {
-      segment.open ? MixHeldWide<true>(inLeft, inRight, n, segment, tail)
-                   : MixHeldWide<false>(inLeft, inRight, n, segment, tail);
+      if (wet == Wet::kClosed)
+        MixHeldWide<Wet::kClosed>(inLeft, inRight, n, segment, tail);
+      else if (wet == Wet::kOwnSample)
+        MixHeldWide<Wet::kOwnSample>(inLeft, inRight, n, segment, tail);
+      else if (wet == Wet::kHeldSample)
+        MixHeldWide<Wet::kHeldSample>(inLeft, inRight, n, segment, tail);
+      else
+        MixHeldWide<Wet::kOneCapture>(inLeft, inRight, n, segment, tail);
       return tail;
     }
 #endif
-    return segment.open ? MixHeldLoop<true>(inLeft, inRight, n, segment, tail)
-                        : MixHeldLoop<false>(inLeft, inRight, n, segment, tail);
+    if (wet == Wet::kClosed) return MixHeldLoop<Wet::kClosed>(inLeft, inRight, n, segment, tail);
+    if (wet == Wet::kOwnSample)
+      return MixHeldLoop<Wet::kOwnSample>(inLeft, inRight, n, segment, tail);
+    if (wet == Wet::kHeldSample)
+      return MixHeldLoop<Wet::kHeldSample>(inLeft, inRight, n, segment, tail);
+    return MixHeldLoop<Wet::kOneCapture>(inLeft, inRight, n, segment, tail);
   }
 
   // out = clamp(dryWeight * in + term) over each stretch.
@@ -168,7 +181,8 @@ public:
   };
 
 private:
-  static constexpr int kHeldUpToHold = 1 << 20;
+  // Measured: from a hold of 24 on, the stretches cost less per sample.
+  static constexpr int kHeldUpToHold = 23;
   static constexpr double kPhaseWrap = 1000000.0;
   static constexpr float kGateThreshold = 0.05f;
   // Samples per pass of the chunked loops: gate states and wet terms of a chunk are laid
@@ -226,7 +240,10 @@ private:
     if (static_cast<unsigned>(next) < static_cast<unsigned>(hold)) return next;
     return next == hold ? 0 : next % hold;
   }
-  static double Fraction(double phase) { return phase - std::trunc(phase); }
+  static double Fraction(double phase)
+  {
+    return phase - std::trunc(phase);
+  }
   static double AdvancePhase(double phase, double increment)
   {
     double next = phase + increment;
@@ -512,16 +529,21 @@ private:
   // counter and the phase is constant for the rest of the block.
   //
   // The one place that picks the settled path: holds up to kHeldUpToHold go sample by sample
-  // through MixHeld; longer ones in stretches of one held sample, where the stretch is long
-  // enough to pay for its setup. MixHeld multiplies by the reciprocal, so a step count
-  // without an exact one (which exp2f of an integer never gives) takes the stretches too.
+  // through MixHeld; longer ones in stretches of one held sample, where each stretch is long
+  // enough to pay for its setup. MixHeld multiplies the rounded sample by inverse * wetWeight
+  // at once. With a step count 2^k, 0 <= k <= 1000, both products are exact (a power of two
+  // times a double that neither underflows nor overflows: the rounded sample is 0, NaN,
+  // infinite or at least 1 in magnitude, the weight a float), so one rounding of the exact
+  // product is what the two multiplications give. Other counts (no exact reciprocal, which
+  // exp2f of an integer never gives, or fewer than one step) take the stretches too.
   template <typename S, typename Stage>
   void ProcessSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
-    if (hold <= kHeldUpToHold && steps.exactInverse)
+    if (hold <= kHeldUpToHold && steps.exactInverse && steps.count >= 1.0 &&
+        steps.count <= 0x1p1000)
       return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, stage);
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
     const double wetWeight = static_cast<double>(smoothMix);
@@ -610,8 +632,7 @@ private:
                           int hold, const Steps& steps, Stage& stage)
   {
     HeldSegment segment{steps.count,
-                        steps.inverse,
-                        static_cast<double>(smoothMix),
+                        steps.inverse * static_cast<double>(smoothMix),
                         static_cast<double>(1.0f - smoothMix),
                         static_cast<double>(smoothMix) * 0.0,
                         heldLeft,
@@ -695,30 +716,43 @@ private:
     }
   };
 
+  // How a segment's samples get their wet term: none (gate closed); from the sample itself
+  // (hold 1: every sample captures); from each lane's held sample, spread over the lanes by
+  // a permutation (holds 2 and 3); or, with at most one capture per four samples (longer
+  // holds), as the wet term of the held sample, quantised once per capture, before the
+  // capturing lane and the new one from it on.
+  enum class Wet
+  {
+    kClosed,
+    kOwnSample,
+    kHeldSample,
+    kOneCapture
+  };
+
   // MixHeld's loop; inlined into the narrow and the wide entry, which set the instruction set.
-  template <bool kOpen, typename S, typename Tail>
+  template <Wet kWet, typename S, typename Tail>
   static BRACKLE_ALWAYS_INLINE Tail MixHeldLoop(const S* inLeft, const S* inRight, int n,
                                                 const HeldSegment& segment, Tail tail)
   {
     using lanes::F64x4;
-    const HeldConstants k{lanes::Splat(segment.count),      lanes::Splat(segment.inverse),
-                          lanes::Splat(segment.wetWeight),  lanes::Splat(segment.dryWeight),
-                          lanes::Splat(segment.closedTerm), lanes::Splat(segment.lower),
-                          lanes::Splat(segment.upper)};
+    const HeldConstants k{lanes::Splat(segment.count),     lanes::Splat(segment.wetScale),
+                          lanes::Splat(segment.dryWeight), lanes::Splat(segment.closedTerm),
+                          lanes::Splat(segment.lower),     lanes::Splat(segment.upper)};
     const int hold = segment.hold;
-    // Lanes 0..3 capture where (counter + lane) % hold == 0: for holds of 1 to 3 every
-    // hold-th lane from the first capture on, for longer ones at most that one.
-    const unsigned every = hold == 1 ? 0xFu : hold == 2 ? 0x5u : hold == 3 ? 0x9u : 0x1u;
     const int step = 4 % hold;
     int counter = segment.counter;
+    // Held samples (or, for kOneCapture, their wet terms) before the group.
     F64x4 beforeL = lanes::Splat(segment.heldLeft);
     F64x4 beforeR = lanes::Splat(segment.heldRight);
+    if constexpr (kWet == Wet::kOneCapture)
+    {
+      beforeL = lanes::RoundHalfAway(beforeL * k.count) * k.wetScale;
+      beforeR = lanes::RoundHalfAway(beforeR * k.count) * k.wetScale;
+    }
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-      const int first = counter == 0 ? 0 : hold - counter;
-      const unsigned captures = first < 4 ? (every << first) & 0xFu : 0u;
-      MixHeldGroup<kOpen>(inLeft + i, inRight + i, i, 4, captures, k, beforeL, beforeR, tail);
+      MixHeldGroup<kWet>(inLeft + i, inRight + i, i, 4, hold, counter, k, beforeL, beforeR, tail);
       counter += step;
       if (counter >= hold) counter -= hold;
     }
@@ -732,46 +766,68 @@ private:
         padL[j] = inLeft[i + j];
         padR[j] = inRight[i + j];
       }
-      const int first = counter == 0 ? 0 : hold - counter;
-      const unsigned captures = first < 4 ? (every << first) & 0xFu : 0u;
-      MixHeldGroup<kOpen>(padL, padR, i, n - i, captures, k, beforeL, beforeR, tail);
+      MixHeldGroup<kWet>(padL, padR, i, n - i, hold, counter, k, beforeL, beforeR, tail);
     }
     return tail;
   }
   struct HeldConstants
   {
-    lanes::F64x4 count, inverse, wetWeight, dryWeight, closedTerm, lower, upper;
+    lanes::F64x4 count, wetScale, dryWeight, closedTerm, lower, upper;
   };
-  template <bool kOpen, typename S, typename Tail>
-  static BRACKLE_ALWAYS_INLINE void MixHeldGroup(const S* inL, const S* inR, int offset, int n,
-                                                 unsigned captures, const HeldConstants& k,
-                                                 lanes::F64x4& beforeL, lanes::F64x4& beforeR,
-                                                 Tail& tail)
+  template <Wet kWet, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void
+  MixHeldGroup(const S* inL, const S* inR, int offset, int n, int hold, int counter,
+               const HeldConstants& k, lanes::F64x4& beforeL, lanes::F64x4& beforeR, Tail& tail)
   {
     using lanes::F64x4;
     const F64x4 dryL = lanes::Load(inL);
     const F64x4 dryR = lanes::Load(inR);
     F64x4 termL = k.closedTerm;
     F64x4 termR = k.closedTerm;
-    if constexpr (kOpen)
+    if constexpr (kWet == Wet::kOwnSample)
     {
+      termL = lanes::RoundHalfAway(dryL * k.count) * k.wetScale;
+      termR = lanes::RoundHalfAway(dryR * k.count) * k.wetScale;
+    }
+    if constexpr (kWet == Wet::kHeldSample)
+    {
+      // Lanes capture where (counter + lane) % hold == 0.
+      static constexpr unsigned char kCaptures[2][3] = {{0x5, 0xA, 0}, {0x9, 0x4, 0x2}};
+      const unsigned captures = kCaptures[hold - 2][counter];
       const F64x4 heldL = lanes::kExpand.Apply(dryL, beforeL, captures);
       const F64x4 heldR = lanes::kExpand.Apply(dryR, beforeR, captures);
-      termL = k.wetWeight * (lanes::RoundHalfAway(heldL * k.count) * k.inverse);
-      termR = k.wetWeight * (lanes::RoundHalfAway(heldR * k.count) * k.inverse);
+      termL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
+      termR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
       beforeL = lanes::BroadcastLast(heldL);
       beforeR = lanes::BroadcastLast(heldR);
+    }
+    if constexpr (kWet == Wet::kOneCapture)
+    {
+      termL = beforeL;
+      termR = beforeR;
+      // The lane that captures, if any: (counter + first) % hold == 0.
+      const int first = counter == 0 ? 0 : hold - counter;
+      if (first < 4)
+      {
+        const F64x4 heldL = lanes::Splat(static_cast<double>(inL[first]));
+        const F64x4 heldR = lanes::Splat(static_cast<double>(inR[first]));
+        beforeL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
+        beforeR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
+        const lanes::I64x4 earlier = lanes::kLanesBefore[first];
+        termL = earlier < 0 ? termL : beforeL;
+        termR = earlier < 0 ? termR : beforeR;
+      }
     }
     tail.Put(offset, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
              lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), n);
   }
 #if defined(BRACKLE_WIDE_VECTORS)
   // The tail by reference: code built for AVX passes and returns vectors in other registers.
-  template <bool kOpen, typename S, typename Tail>
+  template <Wet kWet, typename S, typename Tail>
   __attribute__((target("avx2"))) static void MixHeldWide(const S* inLeft, const S* inRight, int n,
-                                                         const HeldSegment& segment, Tail& tail)
+                                                          const HeldSegment& segment, Tail& tail)
   {
-    tail = MixHeldLoop<kOpen>(inLeft, inRight, n, segment, tail);
+    tail = MixHeldLoop<kWet>(inLeft, inRight, n, segment, tail);
   }
 #endif
 
