@@ -87,6 +87,36 @@ public:
   // All four smoothed values are at their fixed points: the block needs no glide.
   bool settled() const { return SmoothersSettled(); }
 
+  // How a settled block is mixed, by its hold length: sample by sample, four at a time, with
+  // the wet term from each sample itself (hold 1), from each lane's held sample spread over
+  // the lanes (holds 2 and 3), or from the held sample quantised once per capture, at most
+  // one in four samples (holds 4 to 23); or in stretches of one held sample, each long enough
+  // to pay for its setup (longer holds, and step counts MixHeld cannot take, see below).
+  enum class SettledPath
+  {
+    kOwnSample,
+    kHeldSample,
+    kOneCapture,
+    kStretches
+  };
+  // The one place that picks the settled path. MixHeld multiplies the rounded sample by
+  // inverse * wetWeight at once. With a step count 2^k, 0 <= k <= 1000, both products are
+  // exact (a power of two times a double that neither underflows nor overflows: the rounded
+  // sample is 0, NaN, infinite or at least 1 in magnitude, the weight a float), so one
+  // rounding of the exact product is what the two multiplications give. Other counts (no
+  // exact reciprocal, which exp2f of an integer never gives, or fewer than one step) take
+  // the stretches.
+  SettledPath settledPath() const
+  {
+    const int hold = HoldLength(smoothDownsample);
+    const Steps steps = StepCount(RoundHalfAway(smoothBits));
+    if (hold > kHeldUpToHold || !steps.exactInverse || !(steps.count >= 1.0) ||
+        !(steps.count <= 0x1p1000))
+      return SettledPath::kStretches;
+    if (hold == 1) return SettledPath::kOwnSample;
+    return hold < 4 ? SettledPath::kHeldSample : SettledPath::kOneCapture;
+  }
+
   // One stretch of a settled block: its samples are clamp(dryWeight * in + term), with one
   // wet term per channel.
   struct SettledRun
@@ -123,6 +153,7 @@ public:
     double heldRight;
     int counter; // hold counter of the first sample, 0 <= counter < hold
     int hold;
+    SettledPath path; // not kStretches
     bool open;
     // The output clamp, as data (see lanes::Clamp).
     double lower = -1.0;
@@ -139,10 +170,10 @@ public:
   static Tail MixHeld(const S* inLeft, const S* inRight, int n, const HeldSegment& segment,
                       Tail tail)
   {
-    const Wet wet = !segment.open       ? Wet::kClosed
-                    : segment.hold == 1 ? Wet::kOwnSample
-                    : segment.hold < 4  ? Wet::kHeldSample
-                                        : Wet::kOneCapture;
+    const Wet wet = !segment.open                              ? Wet::kClosed
+                    : segment.path == SettledPath::kOwnSample  ? Wet::kOwnSample
+                    : segment.path == SettledPath::kHeldSample ? Wet::kHeldSample
+                                                               : Wet::kOneCapture;
 #if defined(BRACKLE_WIDE_VECTORS)
     if (WideVectors::enabled)
     {
@@ -528,23 +559,15 @@ private:
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
   //
-  // The one place that picks the settled path: holds up to kHeldUpToHold go sample by sample
-  // through MixHeld; longer ones in stretches of one held sample, where each stretch is long
-  // enough to pay for its setup. MixHeld multiplies the rounded sample by inverse * wetWeight
-  // at once. With a step count 2^k, 0 <= k <= 1000, both products are exact (a power of two
-  // times a double that neither underflows nor overflows: the rounded sample is 0, NaN,
-  // infinite or at least 1 in magnitude, the weight a float), so one rounding of the exact
-  // product is what the two multiplications give. Other counts (no exact reciprocal, which
-  // exp2f of an integer never gives, or fewer than one step) take the stretches too.
   template <typename S, typename Stage>
   void ProcessSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
-    if (hold <= kHeldUpToHold && steps.exactInverse && steps.count >= 1.0 &&
-        steps.count <= 0x1p1000)
-      return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, stage);
+    if (const SettledPath path = settledPath(); path != SettledPath::kStretches)
+      return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, path,
+                                stage);
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
     const double wetWeight = static_cast<double>(smoothMix);
     const bool gated = smoothGateRate > kGateThreshold;
@@ -629,7 +652,7 @@ private:
   // the counter, the held samples and the phase carry from one segment to the next.
   template <typename S, typename Stage>
   void ProcessSettledHeld(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
-                          int hold, const Steps& steps, Stage& stage)
+                          int hold, const Steps& steps, SettledPath path, Stage& stage)
   {
     HeldSegment segment{steps.count,
                         steps.inverse * static_cast<double>(smoothMix),
@@ -639,6 +662,7 @@ private:
                         heldRight,
                         holdCounter,
                         hold,
+                        path,
                         true};
     const bool gated = smoothGateRate > kGateThreshold;
     const double increment = static_cast<double>(smoothGateRate) / sampleRate;
@@ -650,11 +674,12 @@ private:
       if (segment.counter >= hold)
       {
         // A counter left over from a longer hold: this sample captures nothing, and the
-        // counter is back in 0..hold-1 after it (a one-sample segment at counter 1 of 2
+        // counter is back in 0..hold-1 after it (a one-sample segment at counter 1 of 4
         // captures nothing either).
         HeldSegment first = segment;
         first.counter = 1;
-        first.hold = 2;
+        first.hold = 4;
+        first.path = SettledPath::kOneCapture;
         stage.MixHeld(inLeft + i, inRight + i, outLeft + i, outRight + i, 1, first);
         segment.counter = NextCounter(segment.counter, hold);
         if (++i == end) return;
@@ -716,11 +741,9 @@ private:
     }
   };
 
-  // How a segment's samples get their wet term: none (gate closed); from the sample itself
-  // (hold 1: every sample captures); from each lane's held sample, spread over the lanes by
-  // a permutation (holds 2 and 3); or, with at most one capture per four samples (longer
-  // holds), as the wet term of the held sample, quantised once per capture, before the
-  // capturing lane and the new one from it on.
+  // How a segment's samples get their wet term: none (gate closed), or as its SettledPath
+  // says. kOneCapture keeps the wet term of the held sample: the old one before the capturing
+  // lane, the new one from it on.
   enum class Wet
   {
     kClosed,
