@@ -332,12 +332,12 @@ MixScaleWide(const S* inL, const S* inR, S* left, S* right, std::atomic<float>* 
 // The settled gain after the crusher's MixHeld, four frames at a time, with the operations
 // of ScaleFrame: scaled samples stored in the channels' type, their mono mix narrowed into
 // the ring from slot `pos` on (wrapping at its end), their magnitudes into the peak lanes.
-template <typename S> struct GainTail
+template <typename S, bool kWraps> struct GainTail
 {
   S* left;
   S* right;
   std::atomic<float>* ring;
-  int pos;
+  int pos; // ring slot of the first frame; without kWraps no frame passes the ring's end
   lanes::F64x4 gain;
   lanes::F64x4 peak;
 
@@ -346,21 +346,15 @@ template <typename S> struct GainTail
     lanes::F64x4 l = mixL * gain;
     lanes::F64x4 r = mixR * gain;
     const lanes::F32x4 mono = __builtin_convertvector((l + r) * lanes::Splat(0.5), lanes::F32x4);
-    const int slot = (pos + offset) & kScopeMask;
-    if (n == 4)
+    if (n == 4 && !kWraps)
     {
       lanes::Store(left + offset, l);
       lanes::Store(right + offset, r);
-      if (slot + 4 <= kScopeSize)
-      {
-        ring[slot].store(mono[0], std::memory_order_relaxed);
-        ring[slot + 1].store(mono[1], std::memory_order_relaxed);
-        ring[slot + 2].store(mono[2], std::memory_order_relaxed);
-        ring[slot + 3].store(mono[3], std::memory_order_relaxed);
-      }
-      else
-        for (int j = 0; j < 4; ++j)
-          ring[(slot + j) & kScopeMask].store(mono[j], std::memory_order_relaxed);
+      std::atomic<float>* slots = ring + pos + offset;
+      slots[0].store(mono[0], std::memory_order_relaxed);
+      slots[1].store(mono[1], std::memory_order_relaxed);
+      slots[2].store(mono[2], std::memory_order_relaxed);
+      slots[3].store(mono[3], std::memory_order_relaxed);
     }
     else
     {
@@ -368,7 +362,7 @@ template <typename S> struct GainTail
       {
         left[offset + j] = static_cast<S>(l[j]);
         right[offset + j] = static_cast<S>(r[j]);
-        ring[(slot + j) & kScopeMask].store(mono[j], std::memory_order_relaxed);
+        ring[(pos + offset + j) & kScopeMask].store(mono[j], std::memory_order_relaxed);
       }
       // The padding lanes stay out of the peak.
       const lanes::I64x4 valid = lanes::I64x4{0, 1, 2, 3} < n;
@@ -416,10 +410,18 @@ public:
   void MixHeld(const S* inL, const S* inR, S* left, S* right, int n,
                const ZarnProcessor<double>::HeldSegment& segment)
   {
-    const GainTail<S> tail = ZarnProcessor<double>::MixHeld(
-        inL, inR, n, segment,
-        GainTail<S>{left, right, mRing, mPos, lanes::Splat(mGain), lanes::Load(mPeaks)});
-    lanes::Store(mPeaks, tail.peak);
+    const lanes::F64x4 gain = lanes::Splat(mGain);
+    const lanes::F64x4 peak = lanes::Load(mPeaks);
+    if (mPos + n <= kScopeSize)
+      lanes::Store(mPeaks, ZarnProcessor<double>::MixHeld(
+                               inL, inR, n, segment,
+                               GainTail<S, false>{left, right, mRing, mPos, gain, peak})
+                               .peak);
+    else
+      lanes::Store(
+          mPeaks, ZarnProcessor<double>::MixHeld(
+                      inL, inR, n, segment, GainTail<S, true>{left, right, mRing, mPos, gain, peak})
+                      .peak);
     mPos = (mPos + n) & kScopeMask;
   }
 
