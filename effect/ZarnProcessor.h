@@ -773,6 +773,7 @@ private:
       beforeR = lanes::RoundHalfAway(beforeR * k.count) * k.wetScale;
     }
     int i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4)
     {
       MixHeldGroup<kWet>(inLeft + i, inRight + i, i, 4, hold, counter, k, beforeL, beforeR, tail);
