@@ -131,6 +131,21 @@ struct Expand
 };
 inline const Expand kExpand;
 
+// Expand for a capture pattern known when compiling: one constant shuffle of the group and
+// the held samples before it (lanes 4..7).
+constexpr long long ExpandSource(unsigned captures, int lane)
+{
+  for (int from = lane; from >= 0; --from)
+    if ((captures >> from) & 1u) return from;
+  return 4 + lane;
+}
+template <unsigned kCaptures> BRACKLE_ALWAYS_INLINE F64x4 ExpandPattern(F64x4 x, F64x4 before)
+{
+  constexpr I64x4 kSources = {ExpandSource(kCaptures, 0), ExpandSource(kCaptures, 1),
+                              ExpandSource(kCaptures, 2), ExpandSource(kCaptures, 3)};
+  return __builtin_shuffle(x, before, kSources);
+}
+
 // Lanes before lane k (-1), for k = 0..3.
 inline constexpr I64x4 kLanesBefore[4] = {
     {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};

@@ -752,6 +752,10 @@ private:
     kOneCapture
   };
 
+  struct HeldConstants
+  {
+    lanes::F64x4 count, wetScale, dryWeight, closedTerm, lower, upper;
+  };
   // MixHeld's loop; inlined into the narrow and the wide entry, which set the instruction set.
   template <Wet kWet, typename S, typename Tail>
   static BRACKLE_ALWAYS_INLINE Tail MixHeldLoop(const S* inLeft, const S* inRight, int n,
@@ -773,6 +777,27 @@ private:
       beforeR = lanes::RoundHalfAway(beforeR * k.count) * k.wetScale;
     }
     int i = 0;
+    if constexpr (kWet == Wet::kHeldSample)
+    {
+      // From counter 0 on, holds of 2 and 3 repeat one and three capture patterns: after a
+      // head of one or two samples, whole periods of them run with constant permutations.
+      if (counter != 0 && n > 0)
+      {
+        i = std::min(n, hold - counter);
+        MixHeldPartial<kWet>(inLeft, inRight, 0, i, hold, counter, k, beforeL, beforeR, tail);
+        counter = (counter + i) % hold;
+      }
+      if (hold == 2)
+        for (; i + 4 <= n; i += 4)
+          MixHeldPattern<0x5>(inLeft + i, inRight + i, i, k, beforeL, beforeR, tail);
+      else
+        for (; i + 12 <= n; i += 12)
+        {
+          MixHeldPattern<0x9>(inLeft + i, inRight + i, i, k, beforeL, beforeR, tail);
+          MixHeldPattern<0x4>(inLeft + i + 4, inRight + i + 4, i + 4, k, beforeL, beforeR, tail);
+          MixHeldPattern<0x2>(inLeft + i + 8, inRight + i + 8, i + 8, k, beforeL, beforeR, tail);
+        }
+    }
 #pragma GCC unroll 2
     for (; i + 4 <= n; i += 4)
     {
@@ -781,23 +806,42 @@ private:
       if (counter >= hold) counter -= hold;
     }
     if (i < n)
-    {
-      // The last one to three samples, padded with silence that no lane keeps.
-      S padL[4] = {};
-      S padR[4] = {};
-      for (int j = 0; i + j < n; ++j)
-      {
-        padL[j] = inLeft[i + j];
-        padR[j] = inRight[i + j];
-      }
-      MixHeldGroup<kWet>(padL, padR, i, n - i, hold, counter, k, beforeL, beforeR, tail);
-    }
+      MixHeldPartial<kWet>(inLeft, inRight, i, n, hold, counter, k, beforeL, beforeR, tail);
     return tail;
   }
-  struct HeldConstants
+  // Samples i..n-1 (one to three) as a group padded with silence that no lane keeps.
+  template <Wet kWet, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void
+  MixHeldPartial(const S* inLeft, const S* inRight, int i, int n, int hold, int counter,
+                 const HeldConstants& k, lanes::F64x4& beforeL, lanes::F64x4& beforeR, Tail& tail)
   {
-    lanes::F64x4 count, wetScale, dryWeight, closedTerm, lower, upper;
-  };
+    S padL[4] = {};
+    S padR[4] = {};
+    for (int j = 0; i + j < n; ++j)
+    {
+      padL[j] = inLeft[i + j];
+      padR[j] = inRight[i + j];
+    }
+    MixHeldGroup<kWet>(padL, padR, i, n - i, hold, counter, k, beforeL, beforeR, tail);
+  }
+  // A full group of kHeldSample whose lanes capture as kCaptures says.
+  template <unsigned kCaptures, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixHeldPattern(const S* inL, const S* inR, int offset,
+                                                   const HeldConstants& k, lanes::F64x4& beforeL,
+                                                   lanes::F64x4& beforeR, Tail& tail)
+  {
+    using lanes::F64x4;
+    const F64x4 dryL = lanes::Load(inL);
+    const F64x4 dryR = lanes::Load(inR);
+    const F64x4 heldL = lanes::ExpandPattern<kCaptures>(dryL, beforeL);
+    const F64x4 heldR = lanes::ExpandPattern<kCaptures>(dryR, beforeR);
+    beforeL = lanes::BroadcastLast(heldL);
+    beforeR = lanes::BroadcastLast(heldR);
+    const F64x4 termL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
+    const F64x4 termR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
+    tail.Put(offset, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
+             lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), 4);
+  }
   template <Wet kWet, typename S, typename Tail>
   static BRACKLE_ALWAYS_INLINE void
   MixHeldGroup(const S* inL, const S* inR, int offset, int n, int hold, int counter,
