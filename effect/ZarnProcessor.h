@@ -127,10 +127,12 @@ public:
   };
   static constexpr int kRunBatch = 64;
 
-  // Processes a block of a settled() processor, handing its stretches to the stage in
-  // batches, in order: stage.Mix(inL, inR, outL, outR, runs, nRuns, dryWeight) writes the
-  // consecutive stretches from the given positions on, as MixStage computes them (or a
-  // function of them). Every input sample is read before the batch holding it is written.
+  // Processes a block of a settled() processor on its settledPath(), handing the block to the
+  // stage in order: in batches of stretches, stage.Mix(inL, inR, outL, outR, runs, nRuns,
+  // dryWeight), or in segments of one gate state, stage.MixHeld(inL, inR, outL, outR, n,
+  // segment), each writing from the given positions on as MixStage computes it (or a
+  // function of it, MixHeld through ZarnProcessor::MixHeld with a tail of its own). Every
+  // input sample is read before the batch or segment holding it is written.
   // Same aliasing rule as process. S is the sample type of the channels, which may be
   // narrower than T: captured samples are widened exactly, and the stage writes the output.
   template <typename S, typename Stage>
@@ -271,10 +273,7 @@ private:
     if (static_cast<unsigned>(next) < static_cast<unsigned>(hold)) return next;
     return next == hold ? 0 : next % hold;
   }
-  static double Fraction(double phase)
-  {
-    return phase - std::trunc(phase);
-  }
+  static double Fraction(double phase) { return phase - std::trunc(phase); }
   static double AdvancePhase(double phase, double increment)
   {
     double next = phase + increment;
@@ -558,7 +557,6 @@ private:
 
   // All four smoothed values are fixed points: everything but the held samples, the
   // counter and the phase is constant for the rest of the block.
-  //
   template <typename S, typename Stage>
   void ProcessSettled(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
                       Stage& stage)
