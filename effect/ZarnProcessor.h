@@ -108,13 +108,7 @@ public:
   // the stretches.
   SettledPath settledPath() const
   {
-    const int hold = HoldLength(smoothDownsample);
-    const Steps steps = StepCount(RoundHalfAway(smoothBits));
-    if (hold > kHeldUpToHold || !steps.exactInverse || !(steps.count >= 1.0) ||
-        !(steps.count <= 0x1p1000))
-      return SettledPath::kStretches;
-    if (hold == 1) return SettledPath::kOwnSample;
-    return hold < 4 ? SettledPath::kHeldSample : SettledPath::kOneCapture;
+    return PathFor(HoldLength(smoothDownsample), StepCount(RoundHalfAway(smoothBits)));
   }
 
   // One stretch of a settled block: its samples are clamp(dryWeight * in + term), with one
@@ -265,6 +259,14 @@ private:
     const bool powerOfTwo = std::frexp(count, &exponent) == 0.5;
     const bool special = count == 0.0 || std::isinf(count) || std::isnan(count);
     return {count, 1.0 / count, powerOfTwo || special};
+  }
+  static SettledPath PathFor(int hold, const Steps& steps)
+  {
+    if (hold > kHeldUpToHold || !steps.exactInverse || !(steps.count >= 1.0) ||
+        !(steps.count <= 0x1p1000))
+      return SettledPath::kStretches;
+    if (hold == 1) return SettledPath::kOwnSample;
+    return hold < 4 ? SettledPath::kHeldSample : SettledPath::kOneCapture;
   }
   // (counter + 1) modulo hold, dividing only when the counter lies outside 0..hold-1.
   static int NextCounter(int counter, int hold)
@@ -563,7 +565,7 @@ private:
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
-    if (const SettledPath path = settledPath(); path != SettledPath::kStretches)
+    if (const SettledPath path = PathFor(hold, steps); path != SettledPath::kStretches)
       return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, path,
                                 stage);
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
