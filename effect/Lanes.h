@@ -96,7 +96,7 @@ BRACKLE_ALWAYS_INLINE F64x4 Permute(F64x4 x, I32x8 source)
 }
 BRACKLE_ALWAYS_INLINE F64x4 BroadcastLast(F64x4 x)
 {
-  return Splat(x[3]);
+  return __builtin_shuffle(x, I64x4{3, 3, 3, 3});
 }
 
 // A sample-and-hold over four consecutive samples: bit j of `captures` marks a lane that
