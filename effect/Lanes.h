@@ -96,7 +96,11 @@ BRACKLE_ALWAYS_INLINE F64x4 Permute(F64x4 x, I32x8 source)
 }
 BRACKLE_ALWAYS_INLINE F64x4 BroadcastLast(F64x4 x)
 {
+#if defined(__clang__)
+  return __builtin_shufflevector(x, x, 3, 3, 3, 3);
+#else
   return __builtin_shuffle(x, I64x4{3, 3, 3, 3});
+#endif
 }
 
 // A sample-and-hold over four consecutive samples: bit j of `captures` marks a lane that
@@ -141,9 +145,14 @@ constexpr long long ExpandSource(unsigned captures, int lane)
 }
 template <unsigned kCaptures> BRACKLE_ALWAYS_INLINE F64x4 ExpandPattern(F64x4 x, F64x4 before)
 {
+#if defined(__clang__)
+  return __builtin_shufflevector(x, before, ExpandSource(kCaptures, 0), ExpandSource(kCaptures, 1),
+                                 ExpandSource(kCaptures, 2), ExpandSource(kCaptures, 3));
+#else
   constexpr I64x4 kSources = {ExpandSource(kCaptures, 0), ExpandSource(kCaptures, 1),
                               ExpandSource(kCaptures, 2), ExpandSource(kCaptures, 3)};
   return __builtin_shuffle(x, before, kSources);
+#endif
 }
 
 // Lanes before lane k (-1), for k = 0..3.
