@@ -135,23 +135,13 @@ struct Expand
 };
 inline const Expand kExpand;
 
-// Expand for a capture pattern known when compiling: one constant shuffle of the group and
-// the held samples before it (lanes 4..7).
-constexpr long long ExpandSource(unsigned captures, int lane)
-{
-  for (int from = lane; from >= 0; --from)
-    if ((captures >> from) & 1u) return from;
-  return 4 + lane;
-}
-template <unsigned kCaptures> BRACKLE_ALWAYS_INLINE F64x4 ExpandPattern(F64x4 x, F64x4 before)
+// Lane j of the result is lane kJ of x.
+template <int k0, int k1, int k2, int k3> BRACKLE_ALWAYS_INLINE F64x4 Pick(F64x4 x)
 {
 #if defined(__clang__)
-  return __builtin_shufflevector(x, before, ExpandSource(kCaptures, 0), ExpandSource(kCaptures, 1),
-                                 ExpandSource(kCaptures, 2), ExpandSource(kCaptures, 3));
+  return __builtin_shufflevector(x, x, k0, k1, k2, k3);
 #else
-  constexpr I64x4 kSources = {ExpandSource(kCaptures, 0), ExpandSource(kCaptures, 1),
-                              ExpandSource(kCaptures, 2), ExpandSource(kCaptures, 3)};
-  return __builtin_shuffle(x, before, kSources);
+  return __builtin_shuffle(x, I64x4{k0, k1, k2, k3});
 #endif
 }
 

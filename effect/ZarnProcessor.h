@@ -275,7 +275,10 @@ private:
     if (static_cast<unsigned>(next) < static_cast<unsigned>(hold)) return next;
     return next == hold ? 0 : next % hold;
   }
-  static double Fraction(double phase) { return phase - std::trunc(phase); }
+  static double Fraction(double phase)
+  {
+    return phase - std::trunc(phase);
+  }
   static double AdvancePhase(double phase, double increment)
   {
     double next = phase + increment;
@@ -779,24 +782,26 @@ private:
     int i = 0;
     if constexpr (kWet == Wet::kHeldSample)
     {
-      // From counter 0 on, holds of 2 and 3 repeat one and three capture patterns: after a
-      // head of one or two samples, whole periods of them run with constant permutations.
+      // From counter 0 on, whole periods of `hold` groups: after a head of one or two samples.
       if (counter != 0 && n > 0)
       {
         i = std::min(n, hold - counter);
         MixHeldPartial<kWet>(inLeft, inRight, 0, i, hold, counter, k, beforeL, beforeR, tail);
         counter = (counter + i) % hold;
       }
+      const int start = i;
       if (hold == 2)
-        for (; i + 4 <= n; i += 4)
-          MixHeldPattern<0x5>(inLeft + i, inRight + i, i, k, beforeL, beforeR, tail);
+        for (; i + 8 <= n; i += 8)
+          MixHeldPeriod<2>(inLeft + i, inRight + i, i, k, tail);
       else
         for (; i + 12 <= n; i += 12)
-        {
-          MixHeldPattern<0x9>(inLeft + i, inRight + i, i, k, beforeL, beforeR, tail);
-          MixHeldPattern<0x4>(inLeft + i + 4, inRight + i + 4, i + 4, k, beforeL, beforeR, tail);
-          MixHeldPattern<0x2>(inLeft + i + 8, inRight + i + 8, i + 8, k, beforeL, beforeR, tail);
-        }
+          MixHeldPeriod<3>(inLeft + i, inRight + i, i, k, tail);
+      if (i > start)
+      {
+        // The last capture lies a hold before the next period.
+        beforeL = lanes::Splat(static_cast<double>(inLeft[i - hold]));
+        beforeR = lanes::Splat(static_cast<double>(inRight[i - hold]));
+      }
     }
 #pragma GCC unroll 2
     for (; i + 4 <= n; i += 4)
@@ -824,22 +829,39 @@ private:
     }
     MixHeldGroup<kWet>(padL, padR, i, n - i, hold, counter, k, beforeL, beforeR, tail);
   }
-  // A full group of kHeldSample whose lanes capture as kCaptures says.
-  template <unsigned kCaptures, typename S, typename Tail>
-  static BRACKLE_ALWAYS_INLINE void MixHeldPattern(const S* inL, const S* inR, int offset,
-                                                   const HeldConstants& k, lanes::F64x4& beforeL,
-                                                   lanes::F64x4& beforeR, Tail& tail)
+  // kHold groups from counter 0 on (a hold of 2 or 3): their four captures per channel are
+  // quantised as one vector, and each lane takes the wet term of its capture from it.
+  template <int kHold, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixHeldPeriod(const S* inL, const S* inR, int offset,
+                                                  const HeldConstants& k, Tail& tail)
   {
     using lanes::F64x4;
-    const F64x4 dryL = lanes::Load(inL);
-    const F64x4 dryR = lanes::Load(inR);
-    const F64x4 heldL = lanes::ExpandPattern<kCaptures>(dryL, beforeL);
-    const F64x4 heldR = lanes::ExpandPattern<kCaptures>(dryR, beforeR);
-    beforeL = lanes::BroadcastLast(heldL);
-    beforeR = lanes::BroadcastLast(heldR);
-    const F64x4 termL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
-    const F64x4 termR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
-    tail.Put(offset, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
+    const F64x4 capturedL = {static_cast<double>(inL[0]), static_cast<double>(inL[kHold]),
+                             static_cast<double>(inL[2 * kHold]),
+                             static_cast<double>(inL[3 * kHold])};
+    const F64x4 capturedR = {static_cast<double>(inR[0]), static_cast<double>(inR[kHold]),
+                             static_cast<double>(inR[2 * kHold]),
+                             static_cast<double>(inR[3 * kHold])};
+    const F64x4 wetL = lanes::RoundHalfAway(capturedL * k.count) * k.wetScale;
+    const F64x4 wetR = lanes::RoundHalfAway(capturedR * k.count) * k.wetScale;
+    MixPeriodGroup<kHold, 0>(inL, inR, offset, wetL, wetR, k, tail);
+    MixPeriodGroup<kHold, 1>(inL, inR, offset, wetL, wetR, k, tail);
+    if constexpr (kHold == 3) MixPeriodGroup<kHold, 2>(inL, inR, offset, wetL, wetR, k, tail);
+  }
+  // Group kGroup of a period: sample 4 * kGroup + lane holds capture (4 * kGroup + lane) / kHold.
+  template <int kHold, int kGroup, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixPeriodGroup(const S* inL, const S* inR, int offset,
+                                                   lanes::F64x4 wetL, lanes::F64x4 wetR,
+                                                   const HeldConstants& k, Tail& tail)
+  {
+    constexpr int kFirst = 4 * kGroup;
+    const lanes::F64x4 dryL = lanes::Load(inL + kFirst);
+    const lanes::F64x4 dryR = lanes::Load(inR + kFirst);
+    const lanes::F64x4 termL = lanes::Pick<kFirst / kHold, (kFirst + 1) / kHold,
+                                           (kFirst + 2) / kHold, (kFirst + 3) / kHold>(wetL);
+    const lanes::F64x4 termR = lanes::Pick<kFirst / kHold, (kFirst + 1) / kHold,
+                                           (kFirst + 2) / kHold, (kFirst + 3) / kHold>(wetR);
+    tail.Put(offset + kFirst, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
              lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), 4);
   }
   template <Wet kWet, typename S, typename Tail>

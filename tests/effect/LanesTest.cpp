@@ -4,12 +4,10 @@
 #include "HalfAwayRounding.h"
 #include "ZarnProcessor.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,21 +99,12 @@ TEST(Lanes, RoundingAndClampMatchTheScalarOnesBitForBit)
   }
 }
 
-template <std::size_t... kPatterns>
-std::array<F64x4, 16> ExpandedAtCompileTime(F64x4 samples, F64x4 before,
-                                            std::index_sequence<kPatterns...>)
-{
-  return {lanes::ExpandPattern<kPatterns>(samples, before)...};
-}
-
-// Every capture pattern, from the run-time table and from the compile-time shuffle: a lane
-// repeats the nearest capturing lane at or before it, or the held sample from before the group.
+// Every capture pattern: a lane repeats the nearest capturing lane at or before it, or the
+// held sample from before the group.
 TEST(Lanes, ExpandHoldsTheLastCaptureOfEachLane)
 {
   const F64x4 samples = {10.0, 11.0, 12.0, 13.0};
   const F64x4 before = lanes::Splat(-1.0);
-  const std::array<F64x4, 16> constant =
-      ExpandedAtCompileTime(samples, before, std::make_index_sequence<16>{});
   for (unsigned pattern = 0; pattern < 16; ++pattern)
   {
     const F64x4 held = lanes::kExpand.Apply(samples, before, pattern);
@@ -124,7 +113,6 @@ TEST(Lanes, ExpandHoldsTheLastCaptureOfEachLane)
     {
       if ((pattern >> lane) & 1u) want = samples[lane];
       EXPECT_EQ(held[lane], want) << "pattern " << pattern << ", lane " << lane;
-      EXPECT_EQ(constant[pattern][lane], want) << "pattern " << pattern << ", lane " << lane;
     }
   }
 }
