@@ -783,25 +783,19 @@ private:
     if constexpr (kWet == Wet::kHeldSample)
     {
       // From counter 0 on, whole periods of `hold` groups: after a head of one or two samples.
+      // The group after them captures in its first lane, so needs no held sample before it.
       if (counter != 0 && n > 0)
       {
         i = std::min(n, hold - counter);
         MixHeldPartial<kWet>(inLeft, inRight, 0, i, hold, counter, k, beforeL, beforeR, tail);
         counter = (counter + i) % hold;
       }
-      const int start = i;
       if (hold == 2)
         for (; i + 8 <= n; i += 8)
           MixHeldPeriod<2>(inLeft + i, inRight + i, i, k, tail);
       else
         for (; i + 12 <= n; i += 12)
           MixHeldPeriod<3>(inLeft + i, inRight + i, i, k, tail);
-      if (i > start)
-      {
-        // The last capture lies a hold before the next period.
-        beforeL = lanes::Splat(static_cast<double>(inLeft[i - hold]));
-        beforeR = lanes::Splat(static_cast<double>(inRight[i - hold]));
-      }
     }
 #pragma GCC unroll 2
     for (; i + 4 <= n; i += 4)
