@@ -88,10 +88,12 @@ public:
   bool settled() const { return SmoothersSettled(); }
 
   // How a settled block is mixed, by its hold length: sample by sample, four at a time, with
-  // the wet term from each sample itself (hold 1), from each lane's held sample spread over
-  // the lanes (holds 2 and 3), or from the held sample quantised once per capture, at most
-  // one in four samples (holds 4 to 23); or in stretches of one held sample, each long enough
-  // to pay for its setup (longer holds, and step counts MixHeld cannot take, see below).
+  // the wet term quantised from each sample itself (hold 1), from the captures only, four of
+  // a channel at once, each lane taking its capture's term (holds 2 and 3), or once per
+  // capture, at most one in four samples (holds 4 to 23); or in stretches of one held
+  // sample, each long enough to pay for its setup (longer holds, and step counts MixHeld
+  // cannot take, see below). Each gives the bits of the per-sample recurrence: the same
+  // operations on the same values, only fewer of them repeated.
   enum class SettledPath
   {
     kOwnSample,
@@ -137,8 +139,7 @@ public:
   }
 
   // A stretch of a settled block with one gate state, mixed sample by sample: each sample
-  // gets the wet term of its own held sample, so captures cost nothing extra and short holds
-  // are as cheap as long ones.
+  // gets the wet term of its own held sample, so short holds cost no more than long ones.
   struct HeldSegment
   {
     double count;    // the quantised wet term: RoundHalfAway(held * count) * wetScale
