@@ -1,6 +1,6 @@
 """Inclusive instructions per call of one function called from another, counted by
 callgrind in a Google Benchmark program: the load-free companion of the benchmarks' times.
-Used by the instructions_per_call.py scripts of the benchmark folders."""
+Used by bench/lv2/instructions_per_call.py."""
 import os
 import re
 import subprocess

@@ -329,6 +329,50 @@ MixScaleWide(const S* inL, const S* inR, S* left, S* right, std::atomic<float>* 
 }
 #endif
 
+// The settled gain after the crusher's MixHeld, four frames at a time, with the operations
+// of ScaleFrame: scaled samples stored in the channels' type, their mono mix narrowed into
+// the ring from slot `pos` on (wrapping at its end), their magnitudes into the peak lanes.
+template <typename S, bool kWraps> struct GainTail
+{
+  S* left;
+  S* right;
+  std::atomic<float>* ring;
+  int pos; // ring slot of the first frame; without kWraps no frame passes the ring's end
+  lanes::F64x4 gain;
+  lanes::F64x4 peak;
+
+  BRACKLE_ALWAYS_INLINE void Put(int offset, lanes::F64x4 mixL, lanes::F64x4 mixR, int n)
+  {
+    lanes::F64x4 l = mixL * gain;
+    lanes::F64x4 r = mixR * gain;
+    const lanes::F32x4 mono = __builtin_convertvector((l + r) * lanes::Splat(0.5), lanes::F32x4);
+    if (n == 4 && !kWraps)
+    {
+      lanes::Store(left + offset, l);
+      lanes::Store(right + offset, r);
+      std::atomic<float>* slots = ring + pos + offset;
+      slots[0].store(mono[0], std::memory_order_relaxed);
+      slots[1].store(mono[1], std::memory_order_relaxed);
+      slots[2].store(mono[2], std::memory_order_relaxed);
+      slots[3].store(mono[3], std::memory_order_relaxed);
+    }
+    else
+    {
+      for (int j = 0; j < n; ++j)
+      {
+        left[offset + j] = static_cast<S>(l[j]);
+        right[offset + j] = static_cast<S>(r[j]);
+        ring[(pos + offset + j) & kScopeMask].store(mono[j], std::memory_order_relaxed);
+      }
+      // The padding lanes stay out of the peak.
+      const lanes::I64x4 valid = lanes::I64x4{0, 1, 2, 3} < n;
+      l = valid ? l : lanes::Splat(0.0);
+      r = valid ? r : lanes::Splat(0.0);
+    }
+    peak = lanes::RaisePeak(lanes::RaisePeak(peak, l), r);
+  }
+};
+
 // The crusher's settled stretches and the settled gain in one pass: each sample is mixed
 // and clamped as the crusher does it, then scaled, written to the ring and taken into the
 // peak as ScaleSettled does it, so the bits are those of the two passes one after the other.
@@ -360,6 +404,25 @@ public:
                           MixScaleNarrow(inL + offset, inR + offset, left + offset, right + offset,
                                          mRing + slot, n, dryWeight, termL, termR);
                         });
+  }
+
+  template <typename S>
+  void MixHeld(const S* inL, const S* inR, S* left, S* right, int n,
+               const ZarnProcessor<double>::HeldSegment& segment)
+  {
+    const lanes::F64x4 gain = lanes::Splat(mGain);
+    const lanes::F64x4 peak = lanes::Load(mPeaks);
+    if (mPos + n <= kScopeSize)
+      lanes::Store(mPeaks, ZarnProcessor<double>::MixHeld(
+                               inL, inR, n, segment,
+                               GainTail<S, false>{left, right, mRing, mPos, gain, peak})
+                               .peak);
+    else
+      lanes::Store(
+          mPeaks, ZarnProcessor<double>::MixHeld(
+                      inL, inR, n, segment, GainTail<S, true>{left, right, mRing, mPos, gain, peak})
+                      .peak);
+    mPos = (mPos + n) & kScopeMask;
   }
 
   int Pos() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalfAwayRounding.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -86,6 +87,32 @@ public:
   // All four smoothed values are at their fixed points: the block needs no glide.
   bool settled() const { return SmoothersSettled(); }
 
+  // How a settled block is mixed, by its hold length: sample by sample, four at a time, with
+  // the wet term quantised from each sample itself (hold 1), from the captures only, four of
+  // a channel at once, each lane taking its capture's term (holds 2 and 3), or once per
+  // capture, at most one in four samples (holds 4 to 23); or in stretches of one held
+  // sample, each long enough to pay for its setup (longer holds, and step counts MixHeld
+  // cannot take, see below). Each gives the bits of the per-sample recurrence: the same
+  // operations on the same values, only fewer of them repeated.
+  enum class SettledPath
+  {
+    kOwnSample,
+    kHeldSample,
+    kOneCapture,
+    kStretches
+  };
+  // The one place that picks the settled path. MixHeld multiplies the rounded sample by
+  // inverse * wetWeight at once. With a step count 2^k, 0 <= k <= 1000, both products are
+  // exact (a power of two times a double that neither underflows nor overflows: the rounded
+  // sample is 0, NaN, infinite or at least 1 in magnitude, the weight a float), so one
+  // rounding of the exact product is what the two multiplications give. Other counts (no
+  // exact reciprocal, which exp2f of an integer never gives, or fewer than one step) take
+  // the stretches.
+  SettledPath settledPath() const
+  {
+    return PathFor(HoldLength(smoothDownsample), StepCount(RoundHalfAway(smoothBits)));
+  }
+
   // One stretch of a settled block: its samples are clamp(dryWeight * in + term), with one
   // wet term per channel.
   struct SettledRun
@@ -96,10 +123,12 @@ public:
   };
   static constexpr int kRunBatch = 64;
 
-  // Processes a block of a settled() processor, handing its stretches to the stage in
-  // batches, in order: stage.Mix(inL, inR, outL, outR, runs, nRuns, dryWeight) writes the
-  // consecutive stretches from the given positions on, as MixStage computes them (or a
-  // function of them). Every input sample is read before the batch holding it is written.
+  // Processes a block of a settled() processor on its settledPath(), handing the block to the
+  // stage in order: in batches of stretches, stage.Mix(inL, inR, outL, outR, runs, nRuns,
+  // dryWeight), or in segments of one gate state, stage.MixHeld(inL, inR, outL, outR, n,
+  // segment), each writing from the given positions on as MixStage computes it (or a
+  // function of it, MixHeld through ZarnProcessor::MixHeld with a tail of its own). Every
+  // input sample is read before the batch or segment holding it is written.
   // Same aliasing rule as process. S is the sample type of the channels, which may be
   // narrower than T: captured samples are widened exactly, and the stage writes the output.
   template <typename S, typename Stage>
@@ -107,6 +136,61 @@ public:
                       Stage& stage)
   {
     if (count > 0) ProcessSettled(inLeft, inRight, outLeft, outRight, count, stage);
+  }
+
+  // A stretch of a settled block with one gate state, mixed sample by sample: each sample
+  // gets the wet term of its own held sample, so short holds cost no more than long ones.
+  struct HeldSegment
+  {
+    double count;    // the quantised wet term: RoundHalfAway(held * count) * wetScale
+    double wetScale; // inverse * wetWeight, see ProcessSettled
+    double dryWeight;
+    double closedTerm;
+    double heldLeft; // held before the first sample
+    double heldRight;
+    int counter; // hold counter of the first sample, 0 <= counter < hold
+    int hold;
+    SettledPath path; // not kStretches
+    bool open;
+    // The output clamp, as data (see lanes::Clamp).
+    double lower = -1.0;
+    double upper = 1.0;
+  };
+
+  // Mixes n samples of a held segment four at a time, handing each group to
+  // tail.Put(offset, mixL, mixR, lanes) (lanes < 4 only for the last group; the others
+  // hold padding): mix = clamp(dryWeight * in + wetWeight * quantised held), the gate
+  // closed: + closedTerm. The same operations in the same order as the per-sample
+  // recurrence, so the same bits. Reads each group before the tail writes it. Returns the
+  // tail (a copy kept in registers meanwhile).
+  template <typename S, typename Tail>
+  static Tail MixHeld(const S* inLeft, const S* inRight, int n, const HeldSegment& segment,
+                      Tail tail)
+  {
+    const Wet wet = !segment.open                              ? Wet::kClosed
+                    : segment.path == SettledPath::kOwnSample  ? Wet::kOwnSample
+                    : segment.path == SettledPath::kHeldSample ? Wet::kHeldSample
+                                                               : Wet::kOneCapture;
+#if defined(BRACKLE_WIDE_VECTORS)
+    if (WideVectors::enabled)
+    {
+      if (wet == Wet::kClosed)
+        MixHeldWide<Wet::kClosed>(inLeft, inRight, n, segment, tail);
+      else if (wet == Wet::kOwnSample)
+        MixHeldWide<Wet::kOwnSample>(inLeft, inRight, n, segment, tail);
+      else if (wet == Wet::kHeldSample)
+        MixHeldWide<Wet::kHeldSample>(inLeft, inRight, n, segment, tail);
+      else
+        MixHeldWide<Wet::kOneCapture>(inLeft, inRight, n, segment, tail);
+      return tail;
+    }
+#endif
+    if (wet == Wet::kClosed) return MixHeldLoop<Wet::kClosed>(inLeft, inRight, n, segment, tail);
+    if (wet == Wet::kOwnSample)
+      return MixHeldLoop<Wet::kOwnSample>(inLeft, inRight, n, segment, tail);
+    if (wet == Wet::kHeldSample)
+      return MixHeldLoop<Wet::kHeldSample>(inLeft, inRight, n, segment, tail);
+    return MixHeldLoop<Wet::kOneCapture>(inLeft, inRight, n, segment, tail);
   }
 
   // out = clamp(dryWeight * in + term) over each stretch.
@@ -117,9 +201,16 @@ public:
     {
       MixRuns(inLeft, inRight, outLeft, outRight, runs, nRuns, dryWeight);
     }
+    void MixHeld(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n,
+                 const HeldSegment& segment)
+    {
+      ZarnProcessor::MixHeld(inLeft, inRight, n, segment, StoreTail{outLeft, outRight});
+    }
   };
 
 private:
+  // Measured: from a hold of 24 on, the stretches cost less per sample.
+  static constexpr int kHeldUpToHold = 23;
   static constexpr double kPhaseWrap = 1000000.0;
   static constexpr float kGateThreshold = 0.05f;
   // Samples per pass of the chunked loops: gate states and wet terms of a chunk are laid
@@ -170,6 +261,14 @@ private:
     const bool special = count == 0.0 || std::isinf(count) || std::isnan(count);
     return {count, 1.0 / count, powerOfTwo || special};
   }
+  static SettledPath PathFor(int hold, const Steps& steps)
+  {
+    if (hold > kHeldUpToHold || !steps.exactInverse || !(steps.count >= 1.0) ||
+        !(steps.count <= 0x1p1000))
+      return SettledPath::kStretches;
+    if (hold == 1) return SettledPath::kOwnSample;
+    return hold < 4 ? SettledPath::kHeldSample : SettledPath::kOneCapture;
+  }
   // (counter + 1) modulo hold, dividing only when the counter lies outside 0..hold-1.
   static int NextCounter(int counter, int hold)
   {
@@ -177,7 +276,10 @@ private:
     if (static_cast<unsigned>(next) < static_cast<unsigned>(hold)) return next;
     return next == hold ? 0 : next % hold;
   }
-  static double Fraction(double phase) { return phase - std::trunc(phase); }
+  static double Fraction(double phase)
+  {
+    return phase - std::trunc(phase);
+  }
   static double AdvancePhase(double phase, double increment)
   {
     double next = phase + increment;
@@ -467,6 +569,9 @@ private:
   {
     const int hold = HoldLength(smoothDownsample);
     const Steps steps = StepCount(RoundHalfAway(smoothBits));
+    if (const SettledPath path = PathFor(hold, steps); path != SettledPath::kStretches)
+      return ProcessSettledHeld(inLeft, inRight, outLeft, outRight, count, hold, steps, path,
+                                stage);
     const double dryWeight = static_cast<double>(1.0f - smoothMix);
     const double wetWeight = static_cast<double>(smoothMix);
     const bool gated = smoothGateRate > kGateThreshold;
@@ -546,6 +651,270 @@ private:
     holdCounter = counter;
     gatePhase = phase;
   }
+
+  // The settled block in segments of one gate state, each mixed by the stage's MixHeld. Only
+  // the counter, the held samples and the phase carry from one segment to the next.
+  template <typename S, typename Stage>
+  void ProcessSettledHeld(const S* inLeft, const S* inRight, S* outLeft, S* outRight, int count,
+                          int hold, const Steps& steps, SettledPath path, Stage& stage)
+  {
+    HeldSegment segment{steps.count,
+                        steps.inverse * static_cast<double>(smoothMix),
+                        static_cast<double>(1.0f - smoothMix),
+                        static_cast<double>(smoothMix) * 0.0,
+                        heldLeft,
+                        heldRight,
+                        holdCounter,
+                        hold,
+                        path,
+                        true};
+    const bool gated = smoothGateRate > kGateThreshold;
+    const double increment = static_cast<double>(smoothGateRate) / sampleRate;
+    int i = 0;
+    // Mixes samples i..end-1, whose gate state is `open`.
+    auto mixUntil = [&](int end, bool open)
+    {
+      segment.open = open;
+      if (segment.counter >= hold)
+      {
+        // A counter left over from a longer hold: this sample captures nothing, and the
+        // counter is back in 0..hold-1 after it (a one-sample segment at counter 1 of 4
+        // captures nothing either).
+        HeldSegment first = segment;
+        first.counter = 1;
+        first.hold = 4;
+        first.path = SettledPath::kOneCapture;
+        stage.MixHeld(inLeft + i, inRight + i, outLeft + i, outRight + i, 1, first);
+        segment.counter = NextCounter(segment.counter, hold);
+        if (++i == end) return;
+      }
+      const int n = end - i;
+      // The last capture of the segment, read before the stage writes over it in place.
+      const int first = segment.counter == 0 ? 0 : hold - segment.counter;
+      double nextLeft = segment.heldLeft;
+      double nextRight = segment.heldRight;
+      if (first < n)
+      {
+        const int last = i + first + (n - 1 - first) / hold * hold;
+        nextLeft = static_cast<double>(inLeft[last]);
+        nextRight = static_cast<double>(inRight[last]);
+      }
+      stage.MixHeld(inLeft + i, inRight + i, outLeft + i, outRight + i, n, segment);
+      segment.heldLeft = nextLeft;
+      segment.heldRight = nextRight;
+      segment.counter = static_cast<int>((segment.counter + n % hold) % hold);
+      i = end;
+    };
+    double phase = gatePhase;
+    if (gated)
+      while (i < count)
+      {
+        bool open = true;
+        const int run = GateRun(phase, increment, count - i, open);
+        mixUntil(i + run, open);
+      }
+    else
+    {
+      phase = AdvancePhaseBy(phase, increment, count);
+      mixUntil(count, true);
+    }
+    heldLeft = segment.heldLeft;
+    heldRight = segment.heldRight;
+    holdCounter = segment.counter;
+    gatePhase = phase;
+  }
+
+  // The output tail of MixHeld for the crusher alone: the mixed samples are the output.
+  struct StoreTail
+  {
+    T* left;
+    T* right;
+    BRACKLE_ALWAYS_INLINE void Put(int offset, lanes::F64x4 mixL, lanes::F64x4 mixR, int n)
+    {
+      if (n == 4)
+      {
+        lanes::Store(left + offset, mixL);
+        lanes::Store(right + offset, mixR);
+        return;
+      }
+      for (int j = 0; j < n; ++j)
+      {
+        left[offset + j] = static_cast<T>(mixL[j]);
+        right[offset + j] = static_cast<T>(mixR[j]);
+      }
+    }
+  };
+
+  // How a segment's samples get their wet term: none (gate closed), or as its SettledPath
+  // says. kOneCapture keeps the wet term of the held sample: the old one before the capturing
+  // lane, the new one from it on.
+  enum class Wet
+  {
+    kClosed,
+    kOwnSample,
+    kHeldSample,
+    kOneCapture
+  };
+
+  struct HeldConstants
+  {
+    lanes::F64x4 count, wetScale, dryWeight, closedTerm, lower, upper;
+  };
+  // MixHeld's loop; inlined into the narrow and the wide entry, which set the instruction set.
+  template <Wet kWet, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE Tail MixHeldLoop(const S* inLeft, const S* inRight, int n,
+                                                const HeldSegment& segment, Tail tail)
+  {
+    using lanes::F64x4;
+    const HeldConstants k{lanes::Splat(segment.count),     lanes::Splat(segment.wetScale),
+                          lanes::Splat(segment.dryWeight), lanes::Splat(segment.closedTerm),
+                          lanes::Splat(segment.lower),     lanes::Splat(segment.upper)};
+    const int hold = segment.hold;
+    const int step = 4 % hold;
+    int counter = segment.counter;
+    // Held samples (or, for kOneCapture, their wet terms) before the group.
+    F64x4 beforeL = lanes::Splat(segment.heldLeft);
+    F64x4 beforeR = lanes::Splat(segment.heldRight);
+    if constexpr (kWet == Wet::kOneCapture)
+    {
+      beforeL = lanes::RoundHalfAway(beforeL * k.count) * k.wetScale;
+      beforeR = lanes::RoundHalfAway(beforeR * k.count) * k.wetScale;
+    }
+    int i = 0;
+    if constexpr (kWet == Wet::kHeldSample)
+    {
+      // From counter 0 on, whole periods of `hold` groups: after a head of one or two samples.
+      // The group after them captures in its first lane, so needs no held sample before it.
+      if (counter != 0 && n > 0)
+      {
+        i = std::min(n, hold - counter);
+        MixHeldPartial<kWet>(inLeft, inRight, 0, i, hold, counter, k, beforeL, beforeR, tail);
+        counter = (counter + i) % hold;
+      }
+      if (hold == 2)
+        for (; i + 8 <= n; i += 8)
+          MixHeldPeriod<2>(inLeft + i, inRight + i, i, k, tail);
+      else
+        for (; i + 12 <= n; i += 12)
+          MixHeldPeriod<3>(inLeft + i, inRight + i, i, k, tail);
+    }
+#pragma GCC unroll 2
+    for (; i + 4 <= n; i += 4)
+    {
+      MixHeldGroup<kWet>(inLeft + i, inRight + i, i, 4, hold, counter, k, beforeL, beforeR, tail);
+      counter += step;
+      if (counter >= hold) counter -= hold;
+    }
+    if (i < n)
+      MixHeldPartial<kWet>(inLeft, inRight, i, n, hold, counter, k, beforeL, beforeR, tail);
+    return tail;
+  }
+  // Samples i..n-1 (one to three) as a group padded with silence that no lane keeps.
+  template <Wet kWet, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void
+  MixHeldPartial(const S* inLeft, const S* inRight, int i, int n, int hold, int counter,
+                 const HeldConstants& k, lanes::F64x4& beforeL, lanes::F64x4& beforeR, Tail& tail)
+  {
+    S padL[4] = {};
+    S padR[4] = {};
+    for (int j = 0; i + j < n; ++j)
+    {
+      padL[j] = inLeft[i + j];
+      padR[j] = inRight[i + j];
+    }
+    MixHeldGroup<kWet>(padL, padR, i, n - i, hold, counter, k, beforeL, beforeR, tail);
+  }
+  // kHold groups from counter 0 on (a hold of 2 or 3): their four captures per channel are
+  // quantised as one vector, and each lane takes the wet term of its capture from it.
+  template <int kHold, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixHeldPeriod(const S* inL, const S* inR, int offset,
+                                                  const HeldConstants& k, Tail& tail)
+  {
+    using lanes::F64x4;
+    const F64x4 capturedL = {static_cast<double>(inL[0]), static_cast<double>(inL[kHold]),
+                             static_cast<double>(inL[2 * kHold]),
+                             static_cast<double>(inL[3 * kHold])};
+    const F64x4 capturedR = {static_cast<double>(inR[0]), static_cast<double>(inR[kHold]),
+                             static_cast<double>(inR[2 * kHold]),
+                             static_cast<double>(inR[3 * kHold])};
+    const F64x4 wetL = lanes::RoundHalfAway(capturedL * k.count) * k.wetScale;
+    const F64x4 wetR = lanes::RoundHalfAway(capturedR * k.count) * k.wetScale;
+    MixPeriodGroup<kHold, 0>(inL, inR, offset, wetL, wetR, k, tail);
+    MixPeriodGroup<kHold, 1>(inL, inR, offset, wetL, wetR, k, tail);
+    if constexpr (kHold == 3) MixPeriodGroup<kHold, 2>(inL, inR, offset, wetL, wetR, k, tail);
+  }
+  // Group kGroup of a period: sample 4 * kGroup + lane holds capture (4 * kGroup + lane) / kHold.
+  template <int kHold, int kGroup, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void MixPeriodGroup(const S* inL, const S* inR, int offset,
+                                                   lanes::F64x4 wetL, lanes::F64x4 wetR,
+                                                   const HeldConstants& k, Tail& tail)
+  {
+    constexpr int kFirst = 4 * kGroup;
+    const lanes::F64x4 dryL = lanes::Load(inL + kFirst);
+    const lanes::F64x4 dryR = lanes::Load(inR + kFirst);
+    const lanes::F64x4 termL = lanes::Pick<kFirst / kHold, (kFirst + 1) / kHold,
+                                           (kFirst + 2) / kHold, (kFirst + 3) / kHold>(wetL);
+    const lanes::F64x4 termR = lanes::Pick<kFirst / kHold, (kFirst + 1) / kHold,
+                                           (kFirst + 2) / kHold, (kFirst + 3) / kHold>(wetR);
+    tail.Put(offset + kFirst, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
+             lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), 4);
+  }
+  template <Wet kWet, typename S, typename Tail>
+  static BRACKLE_ALWAYS_INLINE void
+  MixHeldGroup(const S* inL, const S* inR, int offset, int n, int hold, int counter,
+               const HeldConstants& k, lanes::F64x4& beforeL, lanes::F64x4& beforeR, Tail& tail)
+  {
+    using lanes::F64x4;
+    const F64x4 dryL = lanes::Load(inL);
+    const F64x4 dryR = lanes::Load(inR);
+    F64x4 termL = k.closedTerm;
+    F64x4 termR = k.closedTerm;
+    if constexpr (kWet == Wet::kOwnSample)
+    {
+      termL = lanes::RoundHalfAway(dryL * k.count) * k.wetScale;
+      termR = lanes::RoundHalfAway(dryR * k.count) * k.wetScale;
+    }
+    if constexpr (kWet == Wet::kHeldSample)
+    {
+      // Lanes capture where (counter + lane) % hold == 0.
+      static constexpr unsigned char kCaptures[2][3] = {{0x5, 0xA, 0}, {0x9, 0x4, 0x2}};
+      const unsigned captures = kCaptures[hold - 2][counter];
+      const F64x4 heldL = lanes::kExpand.Apply(dryL, beforeL, captures);
+      const F64x4 heldR = lanes::kExpand.Apply(dryR, beforeR, captures);
+      termL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
+      termR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
+      beforeL = lanes::BroadcastLast(heldL);
+      beforeR = lanes::BroadcastLast(heldR);
+    }
+    if constexpr (kWet == Wet::kOneCapture)
+    {
+      termL = beforeL;
+      termR = beforeR;
+      // The lane that captures, if any: (counter + first) % hold == 0.
+      const int first = counter == 0 ? 0 : hold - counter;
+      if (first < 4)
+      {
+        const F64x4 heldL = lanes::Splat(static_cast<double>(inL[first]));
+        const F64x4 heldR = lanes::Splat(static_cast<double>(inR[first]));
+        beforeL = lanes::RoundHalfAway(heldL * k.count) * k.wetScale;
+        beforeR = lanes::RoundHalfAway(heldR * k.count) * k.wetScale;
+        const lanes::I64x4 earlier = lanes::kLanesBefore[first];
+        termL = earlier < 0 ? termL : beforeL;
+        termR = earlier < 0 ? termR : beforeR;
+      }
+    }
+    tail.Put(offset, lanes::Clamp(k.dryWeight * dryL + termL, k.lower, k.upper),
+             lanes::Clamp(k.dryWeight * dryR + termR, k.lower, k.upper), n);
+  }
+#if defined(BRACKLE_WIDE_VECTORS)
+  // The tail by reference: code built for AVX passes and returns vectors in other registers.
+  template <Wet kWet, typename S, typename Tail>
+  __attribute__((target("avx2"))) static void MixHeldWide(const S* inLeft, const S* inRight, int n,
+                                                          const HeldSegment& segment, Tail& tail)
+  {
+    tail = MixHeldLoop<kWet>(inLeft, inRight, n, segment, tail);
+  }
+#endif
 
   // The gate state of the next sample and how many samples from it on (1 to maxRun) share
   // that state; moves the phase past them. Within an exact-stride run the phase of sample k

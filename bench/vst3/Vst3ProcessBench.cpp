@@ -1,23 +1,31 @@
-// Per stereo frame: process() of the loaded bundle through the VST 3 interface at 64 and
-// 32 bits, against the effect's ProcessBlock called directly on the same material, all in
-// one run. Prints each VST 3 case as a ratio to the direct call (targets 1.1x for 64-bit,
-// 1.3x for 32-bit, where the settled effect works on the host's floats and everything else
-// is converted both ways). On a shared machine run it pinned to one core with
-// --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
+// Per stereo frame, for every setting of the table in SettingsTable.h: process() of the loaded
+// bundle through the VST 3 interface at 64 and 32 bits, with separate and with shared
+// (in-place) buffers, the effect's ProcessBlock called directly, the plain per-sample model
+// of the effect and a copy loop as the memory floor, all in one run. Prints each case per
+// frame and as a ratio to the direct call. On a shared machine run it pinned to one core
+// with --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
+//
+// With --count it times nothing: under callgrind each case's steady-state blocks become one
+// profile dump (see count_instructions.py, which starts it so).
+#include "BenchMaterial.h"
 #include "Brackle.h"
+#include "CallgrindCount.h"
 #include "HostApplication.h"
 #include "Module.h"
+#include "PlainBrackleModel.h"
 #include "PluginInstance.h"
 #include "ProcessBuffers.h"
-
-#include "BenchMaterial.h"
-#include "DirectRatioReporter.h"
+#include "SettingsTable.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,38 +43,102 @@ std::vector<double> Material(int channel)
   return BenchMaterial<double>(channel, kBlock, kRate);
 }
 
-// Two seconds of blocks before the timed loop, so every smoother has settled and the timed
-// calls all measure the steady state (a fresh instance glides its gain up from 0 first).
+// Two seconds of blocks before the measured ones, so every smoother has settled and the
+// measured calls are all steady state (a fresh instance glides its gain up from 0 first).
 constexpr int kSettleBlocks = 2 * static_cast<int>(kRate) / kBlock;
 
-[[gnu::noinline]] void SettleDirect(Brackle& plug, double** in, double** out)
+double Values(const BenchSetting& s, int param)
 {
-  for (int b = 0; b < kSettleBlocks; ++b)
-    plug.ProcessBlock(in, out, kBlock);
+  const double values[kNumParams] = {BenchSetting::kResolution, s.downsample, s.gateRate, s.mix,
+                                     BenchSetting::kVolume};
+  return values[param];
 }
 
-[[gnu::noinline]] void SettleThroughVst3(vst3host::ProcessBuffers& buffers,
-                                         IAudioProcessor* processor)
+// One subject at one setting: prepare() refills what the previous block overwrote (not
+// counted), block() is the measured call.
+struct Case
 {
-  for (int b = 0; b < kSettleBlocks; ++b)
-    buffers.Process(processor, kBlock);
-}
+  std::function<void()> prepare = [] {};
+  std::function<void()> block;
+};
 
-void Direct(benchmark::State& state)
+Case DirectCase(const BenchSetting& setting, bool inPlace)
 {
-  Brackle plug{InstanceInfo{}};
-  plug.Reset(kRate, kBlock);
-  std::vector<double> inL = Material(0), inR = Material(1), outL(kBlock), outR(kBlock);
-  double* in[2] = {inL.data(), inR.data()};
-  double* out[2] = {outL.data(), outR.data()};
-  SettleDirect(plug, in, out);
-  for (auto _ : state)
+  struct State
   {
-    plug.ProcessBlock(in, out, kBlock);
-    benchmark::DoNotOptimize(outL.data());
+    Brackle plug{InstanceInfo{}};
+    std::vector<double> inL = Material(0), inR = Material(1), outL, outR;
+    double* in[2];
+    double* out[2];
+  };
+  auto s = std::make_shared<State>();
+  for (int p = 0; p < kNumParams; ++p)
+    s->plug.GetParam(p)->Set(Values(setting, p));
+  s->plug.Reset(kRate, kBlock);
+  s->outL = s->inL;
+  s->outR = s->inR;
+  s->in[0] = s->inL.data();
+  s->in[1] = s->inR.data();
+  s->out[0] = inPlace ? s->inL.data() : s->outL.data();
+  s->out[1] = inPlace ? s->inR.data() : s->outR.data();
+  Case c;
+  if (inPlace)
+    c.prepare = [s]
+    {
+      const std::vector<double> l = Material(0), r = Material(1);
+      std::copy(l.begin(), l.end(), s->inL.begin());
+      std::copy(r.begin(), r.end(), s->inR.begin());
+    };
+  c.block = [s] { s->plug.ProcessBlock(s->in, s->out, kBlock); };
+  return c;
+}
+
+Case PlainCase(const BenchSetting& setting)
+{
+  struct State
+  {
+    PlainBrackleModel model;
+    std::vector<double> inL = Material(0), inR = Material(1), outL, outR;
+    double values[kNumParams];
+  };
+  auto s = std::make_shared<State>();
+  s->model.Reset(kRate);
+  s->outL = s->inL;
+  s->outR = s->inR;
+  for (int p = 0; p < kNumParams; ++p)
+    s->values[p] = Values(setting, p);
+  Case c;
+  c.block = [s]
+  {
+    // The controls of a real block arrive from outside; without this the compiler could fold
+    // the constant settings into the model's loop.
+    benchmark::DoNotOptimize(s->values);
+    s->model.Process(s->inL.data(), s->inR.data(), true, s->outL.data(), s->outR.data(), kBlock,
+                     s->values);
+    benchmark::DoNotOptimize(s->outL.data());
     benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  };
+  return c;
+}
+
+Case CopyCase()
+{
+  struct State
+  {
+    std::vector<double> inL = Material(0), inR = Material(1), outL, outR;
+  };
+  auto s = std::make_shared<State>();
+  s->outL = s->inL;
+  s->outR = s->inR;
+  Case c;
+  c.block = [s]
+  {
+    std::memcpy(s->outL.data(), s->inL.data(), sizeof(double) * kBlock);
+    std::memcpy(s->outR.data(), s->inR.data(), sizeof(double) * kBlock);
+    benchmark::DoNotOptimize(s->outL.data());
+    benchmark::ClobberMemory();
+  };
+  return c;
 }
 
 struct Loaded
@@ -93,56 +165,168 @@ Loaded& Bundle()
   return loaded;
 }
 
-void ThroughVst3(benchmark::State& state, int32 sampleSize)
+// Empty block() when the plug-in refused the setup.
+Case Vst3Case(const BenchSetting& setting, int32 sampleSize, bool inPlace)
 {
+  struct State
+  {
+    std::unique_ptr<vst3host::PluginInstance> plug;
+    vst3host::ProcessBuffers buffers;
+    IAudioProcessor* processor = nullptr;
+    std::vector<double> left = Material(0), right = Material(1);
+  };
+  auto s = std::make_shared<State>();
   Loaded& bundle = Bundle();
   std::string error;
-  auto plug = vst3host::PluginInstance::Create(*bundle.module, bundle.info, bundle.host, error);
-  if (!plug || (plug->ActivateMainBuses(), plug->Setup(kRate, kBlock, sampleSize)) != kResultOk)
+  s->plug = vst3host::PluginInstance::Create(*bundle.module, bundle.info, bundle.host, error);
+  if (!s->plug ||
+      (s->plug->ActivateMainBuses(), s->plug->Setup(kRate, kBlock, sampleSize)) != kResultOk)
+    return {};
+  s->buffers.Prepare(s->plug->Component(), sampleSize, kBlock, kRate);
+  if (inPlace) s->buffers.ShareOutputsWithInputs();
+  s->buffers.SetInput(0, 0, s->left.data(), kBlock);
+  s->buffers.SetInput(0, 1, s->right.data(), kBlock);
+  if (s->plug->Start() != kResultOk) return {};
+  s->processor = s->plug->Processor();
+  for (int p = 0; p < kNumParams; ++p)
+    s->buffers.InputChanges().Add(
+        static_cast<ParamID>(p), 0,
+        s->plug->ToNormalized(static_cast<ParamID>(p), Values(setting, p)));
+  Case c;
+  if (inPlace)
+    c.prepare = [s]
+    {
+      s->buffers.SetInput(0, 0, s->left.data(), kBlock);
+      s->buffers.SetInput(0, 1, s->right.data(), kBlock);
+    };
+  c.block = [s] { s->buffers.Process(s->processor, kBlock); };
+  return c;
+}
+
+struct Subject
+{
+  const char* name;
+  std::function<Case(const BenchSetting&)> make;
+};
+
+const std::vector<Subject>& Subjects()
+{
+  static const std::vector<Subject> subjects = {
+      {"Plain", PlainCase},
+      {"Copy", [](const BenchSetting&) { return CopyCase(); }},
+      {"Direct", [](const BenchSetting& s) { return DirectCase(s, false); }},
+      {"DirectInPlace", [](const BenchSetting& s) { return DirectCase(s, true); }},
+      {"Vst3Bits64", [](const BenchSetting& s) { return Vst3Case(s, kSample64, false); }},
+      {"Vst3Bits64InPlace", [](const BenchSetting& s) { return Vst3Case(s, kSample64, true); }},
+      {"Vst3Bits32", [](const BenchSetting& s) { return Vst3Case(s, kSample32, false); }},
+      {"Vst3Bits32InPlace", [](const BenchSetting& s) { return Vst3Case(s, kSample32, true); }},
+  };
+  return subjects;
+}
+
+void Timed(benchmark::State& state, const Subject& subject, const BenchSetting& setting)
+{
+  Case c = subject.make(setting);
+  if (!c.block)
   {
     state.SkipWithError("the plug-in refused the setup");
     return;
   }
-  vst3host::ProcessBuffers buffers;
-  buffers.Prepare(plug->Component(), sampleSize, kBlock, kRate);
-  const std::vector<double> left = Material(0), right = Material(1);
-  buffers.SetInput(0, 0, left.data(), kBlock);
-  buffers.SetInput(0, 1, right.data(), kBlock);
-  if (plug->Start() != kResultOk)
+  for (int b = 0; b < kSettleBlocks; ++b)
   {
-    state.SkipWithError("the plug-in did not start");
-    return;
+    c.prepare();
+    c.block();
   }
-  IAudioProcessor* processor = plug->Processor();
-  SettleThroughVst3(buffers, processor);
   for (auto _ : state)
   {
-    buffers.Process(processor, kBlock);
+    c.prepare();
+    c.block();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-void Vst3Bits64(benchmark::State& state)
+// Console output, then each case per frame and as a ratio to the direct call of its setting.
+class Vst3Reporter : public benchmark::ConsoleReporter
 {
-  ThroughVst3(state, kSample64);
-}
-void Vst3Bits32(benchmark::State& state)
-{
-  ThroughVst3(state, kSample32);
-}
+public:
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+    {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const std::size_t slash = name.find('/');
+      const std::string subject = name.substr(0, slash);
+      const std::string setting = name.substr(slash + 1);
+      if (std::find(mOrder.begin(), mOrder.end(), setting) == mOrder.end())
+        mOrder.push_back(setting);
+      const double nsPerFrame = run.GetAdjustedRealTime() / kBlock;
+      if (run.run_type == Run::RT_Iteration)
+      {
+        auto [it, fresh] = mFastest[setting].try_emplace(subject, nsPerFrame);
+        if (!fresh && nsPerFrame < it->second) it->second = nsPerFrame;
+      }
+    }
+  }
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    // Load from other processes only ever adds time, so the fastest repetition is the
+    // closest to each call's own cost.
+    std::printf("\nns per stereo frame (512-frame blocks), fastest repetition; ratio to Direct:\n");
+    for (const std::string& setting : mOrder)
+    {
+      const auto& subjects = mFastest[setting];
+      const auto direct = subjects.find("Direct");
+      for (const Subject& subject : Subjects())
+      {
+        const auto it = subjects.find(subject.name);
+        if (it == subjects.end()) continue;
+        std::printf("  %-24s %-18s %8.3f ns", setting.c_str(), subject.name, it->second);
+        if (direct != subjects.end() && direct->second > 0.0)
+          std::printf("  %.3fx", it->second / direct->second);
+        std::printf("\n");
+      }
+    }
+  }
 
-BENCHMARK(Direct)->Name("Direct/Block512");
-BENCHMARK(Vst3Bits64)->Name("Vst3Bits64/Block512");
-BENCHMARK(Vst3Bits32)->Name("Vst3Bits32/Block512");
-
+private:
+  std::vector<std::string> mOrder;
+  std::map<std::string, std::map<std::string, double>> mFastest;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
+  if (argc > 1 && std::strcmp(argv[1], "--count") == 0)
+  {
+    const int blocks = argc > 2 ? std::atoi(argv[2]) : 20;
+    ForEachBenchSetting(
+        [&](const BenchSetting& setting)
+        {
+          for (const Subject& subject : Subjects())
+          {
+            Case c = subject.make(setting);
+            if (!c.block) return;
+            Counted(std::string(subject.name) + "/" + setting.Name(), kSettleBlocks, blocks,
+                    c.prepare, c.block);
+          }
+        });
+    return 0;
+  }
+  ForEachBenchSetting(
+      [](const BenchSetting& setting)
+      {
+        for (const Subject& subject : Subjects())
+          benchmark::RegisterBenchmark((std::string(subject.name) + "/" + setting.Name()).c_str(),
+                                       [&subject, setting](benchmark::State& state)
+                                       { Timed(state, subject, setting); });
+      });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  DirectRatioReporter reporter(kBlock, {{"Vst3Bits64", 1.1}, {"Vst3Bits32", 1.3}});
+  Vst3Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

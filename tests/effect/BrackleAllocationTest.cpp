@@ -11,7 +11,8 @@
 namespace
 {
 // Every path of the block: gliding and settled controls and gain, gate on and off, mono and
-// stereo input, ring wrap, peak merge, the smallest and the largest blocks.
+// stereo input, ring wrap, peak merge, the smallest and the largest blocks, and the settled
+// crusher at holds of 1, 2, 10 and 32.
 TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
 {
   Brackle plug{InstanceInfo{}};
@@ -33,9 +34,11 @@ TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
     int inputsConnected;
   };
   const Step steps[] = {
-      {kGateRate, 0, 512, 2},  {kGateRate, 0, 48000, 2},   {kGateRate, 40, 512, 2},
-      {kResolution, 90, 1, 1}, {kResolution, 90, 4096, 1}, {kMix, 100, 333, 2},
-      {kVolume, 0, 4096, 2},   {kVolume, 0, 0, 2},         {kDownsample, 0, 4096, 2},
+      {kGateRate, 0, 512, 2},     {kGateRate, 0, 48000, 2},    {kGateRate, 40, 512, 2},
+      {kResolution, 90, 1, 1},    {kResolution, 90, 4096, 1},  {kMix, 100, 333, 2},
+      {kVolume, 0, 4096, 2},      {kVolume, 0, 0, 2},          {kDownsample, 0, 4096, 2},
+      {kVolume, 100, 48000, 2},   {kDownsample, 0, 48000, 2},  {kDownsample, 2.5, 48000, 2},
+      {kDownsample, 2.5, 333, 2}, {kDownsample, 23, 48000, 2}, {kDownsample, 80, 48000, 2},
   };
   RealtimeCounts counts;
   {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -187,6 +188,35 @@ TEST(BrackleBlock, PeakRisesToTheLoudestBlockUntilTaken)
 // The UI thread takes the peak and reads the ring while the audio thread writes them (the
 // thread sanitizer build watches this). With every block louder than the one before, each
 // take is the peak of one processed block, the takes rise, and the last block is seen.
+// A block of 1 to 3 frames after a capture of 0.8, with inputs of -0.8: at Mix 50 % the
+// outputs nearly cancel, while a sample after the block would still hold 0.8 and mix to
+// 0.4. The peak is that of the block's own samples, on every hold path.
+TEST(BrackleBlock, PeakOfAShortBlockIsItsOwnSamples)
+{
+  const std::pair<double, int> holds[] = {{5.0, 3}, {23.0, 10}, {50.0, 21}, {100.0, 40}};
+  for (const auto& [downsample, hold] : holds)
+    for (int n = 1; n <= 3 && n < hold; ++n)
+    {
+      SCOPED_TRACE(::testing::Message() << "downsample " << downsample << ", " << n << " frames");
+      BrackleRig rig(48000.0);
+      rig.Set(kResolution, 100);
+      rig.Set(kDownsample, downsample);
+      rig.ProcessSilence(96000);
+      // Captures 0.8 and stops one sample after it.
+      while (rig.plug.Crusher().holdCounter != 0)
+        rig.ProcessSilence(1);
+      rig.Process(StereoSignal::Constant(1, 0.8, 0.8));
+      rig.plug.TakePeak();
+      const StereoSignal& out = rig.Process(StereoSignal::Constant(n, -0.8, -0.8));
+      double peak = 0.0;
+      for (int i = 0; i < n; ++i)
+        peak = std::max({peak, std::fabs(out.left[static_cast<std::size_t>(i)]),
+                         std::fabs(out.right[static_cast<std::size_t>(i)])});
+      EXPECT_LT(peak, 0.001);
+      EXPECT_EQ(rig.plug.PeakLevel(), static_cast<float>(peak));
+    }
+}
+
 TEST(BrackleBlock, ConcurrentTakesSeeWholeBlockPeaks)
 {
   BrackleRig rig(48000.0);

@@ -81,6 +81,8 @@ struct Coverage
   int floatSpecial = 0;
   // Host floats where the effect declined and the block was converted.
   int floatConverted = 0;
+  // Settled blocks with the settled gain in the same pass, by the crusher's settled path.
+  int fusedPath[4] = {};
 };
 
 struct Routing
@@ -194,7 +196,11 @@ Coverage RunTrajectory(unsigned seed, int nBlocks, bool hostFloat)
     if (event < 15)
     {
       const int param = trajectory.IntBetween(0, kNumParams - 1);
-      const double value = trajectory.ParamValue();
+      // Half the Downsample values give holds of 1 to 4, each mixed by its own loop.
+      const double value = param != kDownsample || trajectory.IntBetween(0, 1) == 0
+                               ? trajectory.ParamValue()
+                           : trajectory.IntBetween(0, 1) == 0 ? 0.0
+                                                              : trajectory.Uniform(0.0, 8.0);
       rig.Set(param, value);
       reference.Set(param, value);
     }
@@ -232,6 +238,7 @@ Coverage RunTrajectory(unsigned seed, int nBlocks, bool hostFloat)
     if (n > 0 && model.CrusherSettledFor(values))
     {
       ++(gainSettled ? coverage.fusedWithGain : coverage.fusedGainGliding);
+      if (gainSettled) ++coverage.fusedPath[static_cast<int>(rig.plug.Crusher().settledPath())];
       coverage.fusedAcrossRingEnd += gainSettled && acrossRingEnd;
       coverage.fusedInPlace += inPlace;
       const long hold = std::max(1L, std::lround(model.crusher.smoothDownsample));
@@ -298,6 +305,8 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
   // The 2-wide loops run for the first seeds, the 4-wide ones (where the CPU has them) for
   // the others.
   const bool wideAvailable = WideVectors::enabled;
+  // Settled paths reached by narrow and by wide vectors, over all seeds.
+  int fusedPath[2][4] = {};
   for (unsigned seed : {1u, 2u, 3u, 4u})
   {
     WideVectors::enabled = wideAvailable && seed > 2;
@@ -315,8 +324,13 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
     EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
     EXPECT_GT(coverage.fusedSeveralBatches, 5);
     EXPECT_GT(coverage.crossed, 20);
+    for (int path = 0; path < 4; ++path)
+      fusedPath[WideVectors::enabled][path] += coverage.fusedPath[path];
   }
   WideVectors::enabled = wideAvailable;
+  for (int wide = 0; wide <= static_cast<int>(wideAvailable); ++wide)
+    for (int path = 0; path < 4; ++path)
+      EXPECT_GT(fusedPath[wide][path], 10) << "settled path " << path << (wide ? ", wide" : "");
 }
 
 // The host's floats, processed directly where the effect can: output bits and the whole
@@ -324,6 +338,7 @@ TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
 TEST(BrackleDifferential, HostFloatsMatchTheDoublePath)
 {
   const bool wideAvailable = WideVectors::enabled;
+  int fusedPath[2][4] = {};
   for (unsigned seed : {11u, 12u, 13u, 14u})
   {
     WideVectors::enabled = wideAvailable && seed > 12;
@@ -338,7 +353,12 @@ TEST(BrackleDifferential, HostFloatsMatchTheDoublePath)
     EXPECT_GT(coverage.floatSpecial, 3);
     EXPECT_GT(coverage.floatConverted, 30);
     EXPECT_GT(coverage.crossed, 20);
+    for (int path = 0; path < 4; ++path)
+      fusedPath[WideVectors::enabled][path] += coverage.fusedPath[path];
   }
   WideVectors::enabled = wideAvailable;
+  for (int wide = 0; wide <= static_cast<int>(wideAvailable); ++wide)
+    for (int path = 0; path < 4; ++path)
+      EXPECT_GT(fusedPath[wide][path], 10) << "settled path " << path << (wide ? ", wide" : "");
 }
 } // namespace

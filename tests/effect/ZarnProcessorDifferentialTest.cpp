@@ -1,5 +1,6 @@
 #include "CrusherPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -23,6 +24,7 @@ public:
   {
     if (Chance(0.3)) return static_cast<float>(IntBetween(1, 39)) + 0.5f;
     if (Chance(0.15)) return 1.0f;
+    if (Chance(0.2)) return Uniform(1.0f, 4.0f); // holds of 1 to 4, each with its own loop
     return Uniform(1.0f, 40.0f);
   }
   float GateRate()
@@ -146,6 +148,13 @@ struct Coverage
   int glidingGateHeldOff = 0;
   // Settled blocks read from separate input channels in the same pass.
   int settledSeparate = 0;
+  // Settled blocks by the path the processor takes for them; of the sample-by-sample ones,
+  // those whose gate turns within the block, those whose last group is partial, and those
+  // starting with a counter beyond the hold.
+  int settledPath[4] = {};
+  int heldGateTurning = 0;
+  int heldPartialGroup = 0;
+  int heldCounterBeyond = 0;
 };
 
 Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
@@ -202,7 +211,17 @@ Coverage RunRandomTrajectory(unsigned seed, int nBlocks)
     if (pair.Settled())
     {
       ++(gated ? coverage.settledGated : coverage.settledUngated);
-      if (gated && GateTurns(pair.plain, n) > 0) ++coverage.settledGateTurning;
+      const bool turns = gated && GateTurns(pair.plain, n) > 0;
+      if (turns) ++coverage.settledGateTurning;
+      const auto path = pair.fast.settledPath();
+      if (n > 0) ++coverage.settledPath[static_cast<int>(path)];
+      if (n > 0 && path != ZarnProcessor<double>::SettledPath::kStretches)
+      {
+        coverage.heldGateTurning += turns;
+        coverage.heldPartialGroup += n % 4 != 0;
+        coverage.heldCounterBeyond +=
+            pair.plain.holdCounter >= std::max(1L, std::lround(pair.plain.smoothDownsample));
+      }
     }
     else
     {
@@ -243,6 +262,11 @@ TEST(ZarnProcessorDifferential, RandomTrajectoriesMatchThePlainModelBitForBit)
     EXPECT_GT(coverage.glidingGateHeldOn, 20);
     EXPECT_GT(coverage.glidingGateHeldOff, 20);
     EXPECT_GT(coverage.settledSeparate, 60);
+    for (int path = 0; path < 4; ++path)
+      EXPECT_GT(coverage.settledPath[path], 20) << "settled path " << path;
+    EXPECT_GT(coverage.heldGateTurning, 20);
+    EXPECT_GT(coverage.heldPartialGroup, 50);
+    EXPECT_GT(coverage.heldCounterBeyond, 5);
   }
   WideVectors::enabled = wideAvailable;
 }

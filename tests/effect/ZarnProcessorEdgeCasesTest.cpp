@@ -131,6 +131,21 @@ TEST(ZarnProcessorEdgeCases, PhaseWrapKeepsTheGatePattern)
   EXPECT_EQ(c.gatePhase, 1.0); // wrapped to 1/64 at sample 16, then 63 steps of 1/64
 }
 
+// A negative mix weights the closed gate's zero wet term to -0, so a -0 input stays -0: on
+// every settled path the term must be the weight times zero, not a plain zero.
+TEST(ZarnProcessorEdgeCases, ClosedGateKeepsTheSignOfZero)
+{
+  for (const float downsample : {1.0f, 2.0f, 3.0f, 9.0f, 30.0f})
+  {
+    SCOPED_TRACE(::testing::Message() << "downsample " << downsample);
+    Crusher c = Settled(8.0f, downsample, 20.0f, -0.25f, 48000.0);
+    c.gatePhase = 0.75; // closed for the next 600 samples
+    const std::vector<double> out = Render(c, std::vector<double>(37, -0.0), 37);
+    for (const double x : out)
+      ASSERT_TRUE(std::signbit(x) && x == 0.0);
+  }
+}
+
 TEST(ZarnProcessorEdgeCases, ShrunkHoldFoldsTheCounterBackAtOnce)
 {
   Crusher c = Settled(16.0f, 4.0f, 0.0f, 1.0f, 48000.0);

@@ -60,6 +60,20 @@ void ProcessBuffers::Prepare(IComponent* component, int32 symbolicSampleSize, in
   mData.processContext = &mContext;
 }
 
+void ProcessBuffers::ShareOutputsWithInputs()
+{
+  for (size_t b = 0; b < mOutputChannels.size() && b < mInputChannels.size(); ++b)
+  {
+    Channels& out = mOutputChannels[b];
+    const Channels& in = mInputChannels[b];
+    for (size_t ch = 0; ch < out.pointers32.size() && ch < in.pointers32.size(); ++ch)
+    {
+      out.pointers32[ch] = in.pointers32[ch];
+      out.pointers64[ch] = in.pointers64[ch];
+    }
+  }
+}
+
 float* ProcessBuffers::Channel32(bool input, int bus, int channel) const
 {
   const auto& c = (input ? mInputChannels : mOutputChannels)[static_cast<size_t>(bus)];

@@ -20,6 +20,10 @@ public:
   void Prepare(Steinberg::Vst::IComponent* component, Steinberg::int32 symbolicSampleSize,
                Steinberg::int32 maxFrames, double sampleRate);
 
+  // Points every output channel at the input channel of the same bus and index, as hosts
+  // that process in place do; outputs without such an input keep their own buffer.
+  void ShareOutputsWithInputs();
+
   Steinberg::Vst::ProcessData& Data() { return mData; }
   ParameterChanges& InputChanges() { return mInputChanges; }
   ParameterChanges& OutputChanges() { return mOutputChanges; }
