@@ -33,22 +33,39 @@ bool SameScopeReply(const float* a, const float* b)
 }
 } // namespace
 
-bool Brackle::SendScopeReplyIfNew()
+bool Brackle::MakeScopeReplyIfNew(float* reply)
 {
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
   const float peak = TakePeak();
   const int start = ScopeWritePos() ^ (kScopeSize / 2);
-  float reply[kScopePoints + 1];
   for (int k = 0; k < kScopePoints; ++k)
     reply[k] = ScopeSample(start + 4 * k);
   reply[kScopePoints] = peak;
-  static_assert(sizeof reply == kScopeReplySize);
   // A held request loses nothing: its peak was zero.
   if (peak == 0.0f && mScopeReplied && SameScopeReply(reply, mLastScopeReply)) return false;
-  std::memcpy(mLastScopeReply, reply, sizeof reply);
+  std::memcpy(mLastScopeReply, reply, kScopeReplySize);
   mScopeReplied = true;
+  return true;
+}
+
+bool Brackle::SendScopeReplyIfNew()
+{
+  float reply[kScopePoints + 1];
+  static_assert(sizeof reply == kScopeReplySize);
+  if (!MakeScopeReplyIfNew(reply)) return false;
   SendArbitraryMsgFromDelegate(kMsgTagScopeData, kScopeReplySize, reply);
   return true;
+}
+
+int Brackle::OnCycleRequest(int msgTag, void* reply, int capacity)
+{
+  if (msgTag != kMsgTagScopeRequest) return -1;
+  // Too small a buffer leaves the peak and the previous reply as they are.
+  if (capacity < kScopeReplySize) return 0;
+  float points[kScopePoints + 1];
+  if (!MakeScopeReplyIfNew(points)) return 0;
+  std::memcpy(reply, points, kScopeReplySize);
+  return kScopeReplySize;
 }
 
 // The page keeps one request outstanding, so one held request is all there is; a repeated

@@ -3,6 +3,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace lv2test
@@ -105,6 +106,7 @@ Instance::Instance(double sampleRate, const HostFeatures& host, int capacity)
   lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
   mControlIn.assign(kAtomBytes / sizeof(uint64_t), 0);
   mNotify.assign(kAtomBytes / sizeof(uint64_t), 0);
+  ClearControlIn();
 
   const Node control = URI(LV2_CORE__ControlPort);
   const Node atom = URI(LV2_ATOM__AtomPort);
@@ -161,18 +163,39 @@ void Instance::FillInputs(const float* left, const float* right, int frames)
   std::memcpy(mInputs[1], right, sizeof(float) * static_cast<size_t>(frames));
 }
 
-void Instance::Run(int frames)
+void Instance::ClearControlIn()
 {
   static const LV2_URID sequence = Map(LV2_ATOM__Sequence);
-  static const LV2_URID chunk = Map(LV2_ATOM__Chunk);
   auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
   in->atom.type = sequence;
   in->atom.size = sizeof(LV2_Atom_Sequence_Body);
   in->body.unit = 0;
   in->body.pad = 0;
+}
+
+void Instance::SendObject(LV2_URID objectType)
+{
+  static const LV2_URID object = Map(LV2_ATOM__Object);
+  auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
+  const size_t end = sizeof(LV2_Atom) + in->atom.size;
+  const size_t bytes = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+  ASSERT_LE(end + bytes, kAtomBytes);
+  LV2_Atom_Event event = {};
+  event.body = {sizeof(LV2_Atom_Object_Body), object};
+  const LV2_Atom_Object_Body body = {0, objectType};
+  auto* at = reinterpret_cast<uint8_t*>(mControlIn.data()) + end;
+  std::memcpy(at, &event, sizeof event);
+  std::memcpy(at + sizeof event, &body, sizeof body);
+  in->atom.size += static_cast<uint32_t>(bytes);
+}
+
+void Instance::Run(int frames)
+{
+  static const LV2_URID chunk = Map(LV2_ATOM__Chunk);
   auto* out = reinterpret_cast<LV2_Atom*>(mNotify.data());
   out->type = chunk;
-  out->size = static_cast<uint32_t>(kAtomBytes - sizeof(LV2_Atom));
+  out->size = static_cast<uint32_t>(std::min(mNotifyCapacity, kAtomBytes) - sizeof(LV2_Atom));
   lilv_instance_run(mInstance, static_cast<uint32_t>(frames));
+  ClearControlIn();
 }
 } // namespace lv2test
