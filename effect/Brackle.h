@@ -56,8 +56,8 @@ public:
   void CloseWindow() override;
   bool IsScopeRequestHeld() const { return mScopeHold != nullptr; }
   // Audio thread, in bindings that answer the page in the cycle: the same reply and the same
-  // holding rule, a held request being asked again each cycle.
-  int OnCycleRequest(int msgTag, void* reply, int capacity) override;
+  // holding rule, a held request being asked again each cycle; a fresh page is answered.
+  int OnCycleRequest(int msgTag, bool fresh, void* reply, int capacity) override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;
   void OnGetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath) override;
   void OnDownloadedFile(const char* path) override;

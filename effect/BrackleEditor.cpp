@@ -57,11 +57,13 @@ bool Brackle::SendScopeReplyIfNew()
   return true;
 }
 
-int Brackle::OnCycleRequest(int msgTag, void* reply, int capacity)
+int Brackle::OnCycleRequest(int msgTag, bool fresh, void* reply, int capacity)
 {
   if (msgTag != kMsgTagScopeRequest) return -1;
   // Too small a buffer leaves the peak and the previous reply as they are.
   if (capacity < kScopeReplySize) return 0;
+  // The audio-thread counterpart of ForgetScopeReplies: there is no timer on this path.
+  if (fresh) mScopeReplied = false;
   float points[kScopePoints + 1];
   if (!MakeScopeReplyIfNew(points)) return 0;
   std::memcpy(reply, points, kScopeReplySize);

@@ -17,10 +17,10 @@ static_assert(kMessageBytes >= Brackle::kScopeReplySize + sizeof(LV2_Atom_Sequen
 } // namespace
 
 const LV2PluginInfo kLV2PluginInfo = {
-    "urn:ombrel:brackle", "DistortionPlugin",  "https://spdx.org/licenses/GPL-3.0-or-later",
-    "BRACKLE.so",         "brackle.ttl",       "presets.ttl",
-    kMessageBytes,        "ScopeRequest",      "ScopeReply",
-    "scopeData",          kMsgTagScopeRequest,
+    "urn:ombrel:brackle", "DistortionPlugin", "https://spdx.org/licenses/GPL-3.0-or-later",
+    "BRACKLE.so",         "brackle.ttl",      "presets.ttl",
+    kMessageBytes,        "ScopeRequest",     "ScopeReply",
+    "scopeData",          "scopeFresh",       kMsgTagScopeRequest,
 };
 
 IPlugLV2* MakeLV2Plug(const InstanceInfo& info)

@@ -106,7 +106,15 @@ void IPlugLV2::TakeRequests()
     if (event->body.type != mUrids.object || event->body.size < sizeof(LV2_Atom_Object_Body))
       continue;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-    if (object->body.otype == mUrids.request) mRequestPending = true;
+    if (object->body.otype != mUrids.request) continue;
+    mRequestPending = true;
+    LV2_ATOM_OBJECT_FOREACH(object, property)
+    {
+      const LV2_Atom& value = property->value;
+      if (property->key == mUrids.fresh && value.type == mUrids.boolType &&
+          value.size >= sizeof(int32_t) && reinterpret_cast<const LV2_Atom_Bool&>(value).body)
+        mRequestFresh = true;
+    }
   }
 }
 
@@ -134,9 +142,11 @@ void IPlugLV2::AnswerRequest(uint32_t capacity)
   // The sequence's size counts its body from the start: the next event goes there.
   auto* header = reinterpret_cast<ReplyHeader*>(reinterpret_cast<uint8_t*>(&sequence->body) +
                                                 sequence->atom.size);
-  const int written = OnCycleRequest(mRequestTag, header + 1, static_cast<int>(dataRoom));
+  const int written =
+      OnCycleRequest(mRequestTag, mRequestFresh, header + 1, static_cast<int>(dataRoom));
   if (written == 0) return;
   mRequestPending = false;
+  mRequestFresh = false;
   if (written < 0) return;
   const uint32_t bytes = static_cast<uint32_t>(written) & ~3u; // whole floats
   header->vector = {sizeof(float), mUrids.floatType};

@@ -61,4 +61,5 @@ private:
   LV2Urids mUrids;
   int mRequestTag = 0;
   bool mRequestPending = false;
+  bool mRequestFresh = false;
 };

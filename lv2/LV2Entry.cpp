@@ -64,9 +64,11 @@ LV2Urids MapUrids(const HostFeatures& host)
   urids.object = map(LV2_ATOM__Object);
   urids.vector = map(LV2_ATOM__Vector);
   urids.floatType = map(LV2_ATOM__Float);
+  urids.boolType = map(LV2_ATOM__Bool);
   urids.request = map(own + kLV2PluginInfo.request);
   urids.reply = map(own + kLV2PluginInfo.reply);
   urids.replyData = map(own + kLV2PluginInfo.replyData);
+  urids.fresh = map(own + kLV2PluginInfo.fresh);
   return urids;
 }
 

@@ -1,5 +1,6 @@
 #include "LV2Rig.h"
 
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 
@@ -173,19 +174,39 @@ void Instance::ClearControlIn()
   in->body.pad = 0;
 }
 
+namespace
+{
+// An object event with at most one atom:Bool property, padded as in a sequence.
+struct ObjectEvent
+{
+  LV2_Atom_Event event;
+  LV2_Atom_Object_Body object;
+  LV2_Atom_Property_Body property;
+  int32_t value;
+  int32_t pad;
+};
+} // namespace
+
 void Instance::SendObject(LV2_URID objectType)
 {
-  static const LV2_URID object = Map(LV2_ATOM__Object);
+  SendObject(objectType, {0, false});
+}
+
+void Instance::SendObject(LV2_URID objectType, BoolProperty property)
+{
   auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
   const size_t end = sizeof(LV2_Atom) + in->atom.size;
-  const size_t bytes = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+  ObjectEvent e = {};
+  const uint32_t objectBytes = static_cast<uint32_t>(
+      sizeof e.object + (property.key ? sizeof e.property + sizeof e.value : 0));
+  e.event.body = {objectBytes, Map(LV2_ATOM__Object)};
+  e.object = {0, objectType};
+  e.property.key = property.key;
+  e.property.value = {sizeof e.value, Map(LV2_ATOM__Bool)};
+  e.value = property.value ? 1 : 0;
+  const size_t bytes = sizeof e.event + lv2_atom_pad_size(objectBytes);
   ASSERT_LE(end + bytes, kAtomBytes);
-  LV2_Atom_Event event = {};
-  event.body = {sizeof(LV2_Atom_Object_Body), object};
-  const LV2_Atom_Object_Body body = {0, objectType};
-  auto* at = reinterpret_cast<uint8_t*>(mControlIn.data()) + end;
-  std::memcpy(at, &event, sizeof event);
-  std::memcpy(at + sizeof event, &body, sizeof body);
+  std::memcpy(reinterpret_cast<uint8_t*>(mControlIn.data()) + end, &e, bytes);
   in->atom.size += static_cast<uint32_t>(bytes);
 }
 

@@ -61,9 +61,15 @@ public:
   void Deactivate() { lilv_instance_deactivate(mInstance); }
   // Copies the input into the connected input buffers first (touches nothing else).
   void FillInputs(const float* left, const float* right, int frames);
-  // Appends an object of the given type, with no properties, to the next cycle's control
-  // sequence.
+  // Appends an object of the given type to the next cycle's control sequence, with no
+  // properties or with one atom:Bool.
+  struct BoolProperty
+  {
+    LV2_URID key;
+    bool value;
+  };
   void SendObject(LV2_URID objectType);
+  void SendObject(LV2_URID objectType, BoolProperty property);
   // Bytes of the notify buffer the host announces (at most kAtomBytes), from the next cycle.
   void SetNotifyCapacity(size_t bytes) { mNotifyCapacity = bytes; }
   // The whole notify buffer, beyond the announced capacity too.

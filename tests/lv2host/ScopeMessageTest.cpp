@@ -72,6 +72,8 @@ public:
     mPlug.ProcessFloat(in, out, static_cast<int>(left.size()));
   }
 
+  void LoadPage() { mPlug.OnWebContentLoaded(); }
+
   // The page's request; the decoded reply, empty while the request is held.
   std::vector<uint8_t> Request()
   {
@@ -166,6 +168,47 @@ TEST(ScopeMessages, RepliesMatchTheEffectsOwnAndFollowTheHoldingRule)
     ASSERT_EQ(!expected.empty(), step.reply) << step.what << ": the effect's own answer";
     if (step.reply) ExpectSameBytes(replies[0], expected, step.what);
     referencePending = !step.reply;
+  }
+}
+
+TEST(ScopeMessages, ANewlyLoadedEditorIsAnsweredWhileTheTraceIsHeld)
+{
+  const struct
+  {
+    const char* what;
+    bool flagged;
+    bool fresh;
+    bool reply;
+  } requests[] = {{"plain request: held", false, false, false},
+                  {"scopeFresh false: held", true, false, false},
+                  {"scopeFresh true: answered", true, true, true},
+                  {"the same page again: held", false, false, false}};
+  Instance lv2(48000.0, {true, 512}, 4096);
+  ASSERT_NE(lv2.Get(), nullptr);
+  lv2.Activate();
+  ReferenceEditor reference(48000.0);
+  Signal signal;
+  std::vector<float> left, right;
+  // Sound, then silence answered until the trace is flat and the peak zero.
+  for (const bool silent : {false, true, true, true})
+  {
+    signal.Next(4096, left, right);
+    if (silent) left.assign(4096, 0.0f), right.assign(4096, 0.0f);
+    lv2.SendObject(Own("ScopeRequest"));
+    lv2.FillInputs(left.data(), right.data(), 4096);
+    lv2.Run(4096);
+    reference.Process(left, right);
+    reference.Request();
+  }
+  for (const auto& request : requests)
+  {
+    lv2.SendObject(Own("ScopeRequest"), {request.flagged ? Own("scopeFresh") : 0, request.fresh});
+    lv2.Run(0);
+    const std::vector<std::vector<uint8_t>> replies = Replies(lv2, Instance::kAtomBytes);
+    ASSERT_EQ(replies.size(), request.reply ? 1u : 0u) << request.what;
+    if (!request.reply) continue;
+    reference.LoadPage();
+    ExpectSameBytes(replies[0], reference.Request(), request.what);
   }
 }
 
