@@ -49,11 +49,6 @@ std::vector<float> Material(int channel)
   descriptor->run(handle, kBlock);
 }
 
-[[gnu::noinline]] void Lv2ScopeCall(const LV2_Descriptor* descriptor, LV2_Handle handle)
-{
-  descriptor->run(handle, kBlock);
-}
-
 void Direct(benchmark::State& state)
 {
   Brackle plug{InstanceInfo{}};
@@ -150,10 +145,7 @@ void PutScopeRequest(LV2_Atom_Sequence* sequence)
   for (auto _ : state)
   {
     notify->size = sizeof atomOut - sizeof(LV2_Atom); // the host's capacity, every cycle
-    if (scopeRequests)
-      Lv2ScopeCall(descriptor, handle);
-    else
-      Lv2Call(descriptor, handle);
+    Lv2Call(descriptor, handle);
     benchmark::ClobberMemory();
     replies += notify->size > sizeof(LV2_Atom_Sequence_Body) ? 1 : 0;
   }

@@ -24,7 +24,7 @@ def main():
     through = profile(bench, "Lv2Run", "(anonymous namespace)::RunThroughLv2(",
                       "(anonymous namespace)::Lv2Call(")
     scope = profile(bench, "Lv2RunScope", "(anonymous namespace)::RunThroughLv2(",
-                    "(anonymous namespace)::Lv2ScopeCall(")
+                    "(anonymous namespace)::Lv2Call(")
     if not direct or not through or not scope:
         sys.exit("no measured call counted")
     ratio = through / direct
