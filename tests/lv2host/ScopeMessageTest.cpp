@@ -105,6 +105,40 @@ void ExpectSameBytes(const std::vector<uint8_t>& lv2, const std::vector<uint8_t>
     ASSERT_EQ(lv2[i], reference[i]) << where << ": byte " << i;
 }
 
+// The LV2 instance and the reference, playing the same input.
+class Session
+{
+public:
+  Session() : lv2(48000.0, {true, 512}, 4096), reference(48000.0)
+  {
+    EXPECT_NE(lv2.Get(), nullptr);
+    if (lv2.Get()) lv2.Activate();
+  }
+
+  // One cycle of the test signal, or of silence, with that many scope requests sent first.
+  void Play(int frames, int requests, bool silent = false)
+  {
+    signal.Next(frames, left, right);
+    if (silent)
+    {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+    }
+    for (int r = 0; r < requests; ++r)
+      lv2.SendObject(Own("ScopeRequest"));
+    lv2.FillInputs(left.data(), right.data(), frames);
+    lv2.Run(frames);
+    reference.Process(left, right);
+  }
+
+  Instance lv2;
+  ReferenceEditor reference;
+
+private:
+  Signal signal;
+  std::vector<float> left, right;
+};
+
 // The notify buffer a reply needs: the sequence, the event, the object with its one
 // property and the vector of the reply's floats.
 constexpr size_t kReplyCapacity = sizeof(LV2_Atom_Sequence) + sizeof(LV2_Atom_Event) +
@@ -138,33 +172,19 @@ TEST(ScopeMessages, RepliesMatchTheEffectsOwnAndFollowTheHoldingRule)
       {"one frame of sound", 1, 0, false, true},
       {"answered once only", 512, 0, false, false},
   };
-  Instance lv2(48000.0, {true, 512}, 4096);
-  ASSERT_NE(lv2.Get(), nullptr);
-  lv2.Activate();
-  ReferenceEditor reference(48000.0);
-  Signal signal;
-  std::vector<float> left, right;
+  Session session;
+  ASSERT_NE(session.lv2.Get(), nullptr);
   bool referencePending = false;
   for (const Step& step : steps)
   {
-    signal.Next(step.frames, left, right);
-    if (step.silent)
-    {
-      std::fill(left.begin(), left.end(), 0.0f);
-      std::fill(right.begin(), right.end(), 0.0f);
-    }
-    for (int r = 0; r < step.requests; ++r)
-      lv2.SendObject(Own("ScopeRequest"));
-    lv2.FillInputs(left.data(), right.data(), step.frames);
-    lv2.Run(step.frames);
-    const std::vector<std::vector<uint8_t>> replies = Replies(lv2, Instance::kAtomBytes);
+    session.Play(step.frames, step.requests, step.silent);
+    const std::vector<std::vector<uint8_t>> replies = Replies(session.lv2, Instance::kAtomBytes);
     ASSERT_EQ(replies.size(), step.reply ? 1u : 0u) << step.what;
 
     // The page asks again while its request is held, as the held check does.
-    reference.Process(left, right);
     referencePending = referencePending || step.requests > 0;
     if (!referencePending) continue;
-    const std::vector<uint8_t> expected = reference.Request();
+    const std::vector<uint8_t> expected = session.reference.Request();
     ASSERT_EQ(!expected.empty(), step.reply) << step.what << ": the effect's own answer";
     if (step.reply) ExpectSameBytes(replies[0], expected, step.what);
     referencePending = !step.reply;
@@ -183,32 +203,24 @@ TEST(ScopeMessages, ANewlyLoadedEditorIsAnsweredWhileTheTraceIsHeld)
                   {"scopeFresh false: held", true, false, false},
                   {"scopeFresh true: answered", true, true, true},
                   {"the same page again: held", false, false, false}};
-  Instance lv2(48000.0, {true, 512}, 4096);
-  ASSERT_NE(lv2.Get(), nullptr);
-  lv2.Activate();
-  ReferenceEditor reference(48000.0);
-  Signal signal;
-  std::vector<float> left, right;
+  Session session;
+  ASSERT_NE(session.lv2.Get(), nullptr);
   // Sound, then silence answered until the trace is flat and the peak zero.
   for (const bool silent : {false, true, true, true})
   {
-    signal.Next(4096, left, right);
-    if (silent) left.assign(4096, 0.0f), right.assign(4096, 0.0f);
-    lv2.SendObject(Own("ScopeRequest"));
-    lv2.FillInputs(left.data(), right.data(), 4096);
-    lv2.Run(4096);
-    reference.Process(left, right);
-    reference.Request();
+    session.Play(4096, 1, silent);
+    session.reference.Request();
   }
   for (const auto& request : requests)
   {
-    lv2.SendObject(Own("ScopeRequest"), {request.flagged ? Own("scopeFresh") : 0, request.fresh});
-    lv2.Run(0);
-    const std::vector<std::vector<uint8_t>> replies = Replies(lv2, Instance::kAtomBytes);
+    session.lv2.SendObject(Own("ScopeRequest"),
+                           {request.flagged ? Own("scopeFresh") : 0, request.fresh});
+    session.lv2.Run(0);
+    const std::vector<std::vector<uint8_t>> replies = Replies(session.lv2, Instance::kAtomBytes);
     ASSERT_EQ(replies.size(), request.reply ? 1u : 0u) << request.what;
     if (!request.reply) continue;
-    reference.LoadPage();
-    ExpectSameBytes(replies[0], reference.Request(), request.what);
+    session.reference.LoadPage();
+    ExpectSameBytes(replies[0], session.reference.Request(), request.what);
   }
 }
 
@@ -236,20 +248,12 @@ TEST(ScopeMessages, ATooSmallNotifyBufferIsNeverOverrunAndTheRequestWaits)
        {size_t{8}, size_t{16}, size_t{100}, kReplyCapacity - 1, kReplyCapacity})
   {
     const std::string where = "capacity " + std::to_string(capacity);
-    Instance lv2(48000.0, {true, 512}, 512);
-    ASSERT_NE(lv2.Get(), nullptr);
-    lv2.Activate();
-    ReferenceEditor reference(48000.0);
-    Signal signal;
-    std::vector<float> left, right;
-    signal.Next(512, left, right);
-
+    Session session;
+    ASSERT_NE(session.lv2.Get(), nullptr);
+    Instance& lv2 = session.lv2;
     lv2.SetNotifyCapacity(capacity);
     std::memset(lv2.NotifyBuffer(), 0xA5, Instance::kAtomBytes);
-    lv2.SendObject(Own("ScopeRequest"));
-    lv2.FillInputs(left.data(), right.data(), 512);
-    lv2.Run(512);
-    reference.Process(left, right);
+    session.Play(512, 1);
     for (size_t i = capacity; i < Instance::kAtomBytes; ++i)
       ASSERT_EQ(lv2.NotifyBuffer()[i], 0xA5) << where << ": written at byte " << i;
     const bool fits = capacity >= kReplyCapacity;
@@ -267,7 +271,7 @@ TEST(ScopeMessages, ATooSmallNotifyBufferIsNeverOverrunAndTheRequestWaits)
     EXPECT_EQ(later.size(), fits ? 0u : 1u) << where;
     if (!fits) replies = later;
     ASSERT_EQ(replies.size(), 1u) << where;
-    ExpectSameBytes(replies[0], reference.Request(), where);
+    ExpectSameBytes(replies[0], session.reference.Request(), where);
   }
 }
 } // namespace
