@@ -55,6 +55,9 @@ public:
   void OnWebContentLoaded() override;
   void CloseWindow() override;
   bool IsScopeRequestHeld() const { return mScopeHold != nullptr; }
+  // Audio thread, in bindings that answer the page in the cycle: the same reply and the same
+  // holding rule, a held request being asked again each cycle; a fresh page is answered.
+  int OnCycleRequest(int msgTag, bool fresh, void* reply, int capacity) override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;
   void OnGetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath) override;
   void OnDownloadedFile(const char* path) override;
@@ -79,6 +82,9 @@ private:
   void InitEditorLink();
   // Sends the trace reply unless it would repeat the previous one with no peak.
   bool SendScopeReplyIfNew();
+  // The trace reply (kScopeReplySize bytes) into reply, taking the peak; false, with reply
+  // not to be sent, when it would repeat the previous one with no peak.
+  bool MakeScopeReplyIfNew(float* reply);
   void HoldScopeRequest();
   void ForgetScopeReplies();
   void SetCrusherTargets();
@@ -99,7 +105,8 @@ private:
   std::atomic<float> mScopeBuffer[kScopeSize] = {};
   std::atomic<int> mScopeWritePos = 0;
   std::atomic<float> mPeak = 0.0f;
-  // UI thread: the last reply the page got, and the timer of a held request.
+  // The thread answering the page (UI thread; audio thread with OnCycleRequest): the last
+  // reply the page got, and the timer of a held request (UI thread only).
   float mLastScopeReply[kScopePoints + 1] = {};
   bool mScopeReplied = false;
   std::unique_ptr<Timer> mScopeHold;

@@ -34,20 +34,39 @@ bool SameScopeReply(const float* a, const float* b)
 }
 } // namespace
 
-bool Brackle::SendScopeReplyIfNew()
+bool Brackle::MakeScopeReplyIfNew(float* reply)
 {
   // Taken first, in one exchange, so no rise of the peak between read and clear is lost.
   const float peak = TakePeak();
-  float reply[kScopePoints + 1];
   PickScopeTrace(*this, std::span<float, kScopePoints>(reply, kScopePoints));
   reply[kScopePoints] = peak;
-  static_assert(sizeof reply == kScopeReplySize);
   // A held request loses nothing: its peak was zero.
   if (peak == 0.0f && mScopeReplied && SameScopeReply(reply, mLastScopeReply)) return false;
-  std::memcpy(mLastScopeReply, reply, sizeof reply);
+  std::memcpy(mLastScopeReply, reply, kScopeReplySize);
   mScopeReplied = true;
+  return true;
+}
+
+bool Brackle::SendScopeReplyIfNew()
+{
+  float reply[kScopePoints + 1];
+  static_assert(sizeof reply == kScopeReplySize);
+  if (!MakeScopeReplyIfNew(reply)) return false;
   SendArbitraryMsgFromDelegate(kMsgTagScopeData, kScopeReplySize, reply);
   return true;
+}
+
+int Brackle::OnCycleRequest(int msgTag, bool fresh, void* reply, int capacity)
+{
+  if (msgTag != kMsgTagScopeRequest) return -1;
+  // Too small a buffer leaves the peak and the previous reply as they are.
+  if (capacity < kScopeReplySize) return 0;
+  // The audio-thread counterpart of ForgetScopeReplies: there is no timer on this path.
+  if (fresh) mScopeReplied = false;
+  float points[kScopePoints + 1];
+  if (!MakeScopeReplyIfNew(points)) return 0;
+  std::memcpy(reply, points, kScopeReplySize);
+  return kScopeReplySize;
 }
 
 // The page keeps one request outstanding, so one held request is all there is; a repeated

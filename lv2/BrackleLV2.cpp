@@ -19,7 +19,8 @@ static_assert(kMessageBytes >= Brackle::kScopeReplySize + sizeof(LV2_Atom_Sequen
 const LV2PluginInfo kLV2PluginInfo = {
     "urn:ombrel:brackle", "DistortionPlugin", "https://spdx.org/licenses/GPL-3.0-or-later",
     "BRACKLE.so",         "brackle.ttl",      "presets.ttl",
-    kMessageBytes,
+    kMessageBytes,        "ScopeRequest",     "ScopeReply",
+    "scopeData",          "scopeFresh",       kMsgTagScopeRequest,
 };
 
 IPlugLV2* MakeLV2Plug(const InstanceInfo& info)

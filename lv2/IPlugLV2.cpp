@@ -1,6 +1,7 @@
 #include "IPlugLV2.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 
 #include <algorithm>
 #include <bit>
@@ -20,10 +21,11 @@ IPlugLV2::IPlugLV2(const InstanceInfo&, const Config& config)
   mControlFresh.assign(static_cast<size_t>(mPorts.nParams), 1);
 }
 
-bool IPlugLV2::Setup(double sampleRate, int maxBlockLength, uint32_t sequenceType)
+bool IPlugLV2::Setup(double sampleRate, int maxBlockLength, const LV2Urids& urids, int requestTag)
 {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
-  mSequenceType = sequenceType;
+  mUrids = urids;
+  mRequestTag = requestTag;
   SetSampleRate(sampleRate);
   SetBlockSize(maxBlockLength > 0 ? std::min(maxBlockLength, kMaxBlockSize) : kDefaultBlockSize);
   OnReset();
@@ -81,20 +83,91 @@ void IPlugLV2::TakeControls()
   if (mEnabled) SetBypassed(*mEnabled < 0.5f);
 }
 
-void IPlugLV2::ClearNotify()
+uint32_t IPlugLV2::ClearNotify()
 {
   auto* sequence = static_cast<LV2_Atom_Sequence*>(mNotify);
-  if (!sequence || !mSequenceType || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body)) return;
-  sequence->atom.type = mSequenceType;
+  if (!sequence || !mUrids.sequence || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body))
+    return 0;
+  // The host announces the buffer's capacity as the size of the atom it leaves there.
+  const uint32_t capacity = sequence->atom.size;
+  sequence->atom.type = mUrids.sequence;
   sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
   sequence->body.unit = 0;
   sequence->body.pad = 0;
+  return capacity;
+}
+
+void IPlugLV2::TakeRequests()
+{
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(mControlIn);
+  if (!sequence || !mUrids.sequence || sequence->atom.type != mUrids.sequence) return;
+  LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+  {
+    if (event->body.type != mUrids.object || event->body.size < sizeof(LV2_Atom_Object_Body))
+      continue;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+    if (object->body.otype != mUrids.request) continue;
+    mRequestPending = true;
+    LV2_ATOM_OBJECT_FOREACH(object, property)
+    {
+      const LV2_Atom& value = property->value;
+      if (property->key == mUrids.fresh && value.type == mUrids.boolType &&
+          value.size >= sizeof(int32_t) && reinterpret_cast<const LV2_Atom_Bool&>(value).body)
+        mRequestFresh = true;
+    }
+  }
+}
+
+namespace
+{
+// The reply event up to the vector's elements, which follow it.
+struct ReplyHeader
+{
+  LV2_Atom_Event event; // its body is the object's atom
+  LV2_Atom_Object_Body object;
+  LV2_Atom_Property_Body property; // its value is the vector's atom
+  LV2_Atom_Vector_Body vector;
+};
+static_assert(sizeof(ReplyHeader) % 8 == 0);
+} // namespace
+
+void IPlugLV2::AnswerRequest(uint32_t capacity)
+{
+  if (!mRequestPending || capacity == 0) return;
+  auto* sequence = static_cast<LV2_Atom_Sequence*>(mNotify);
+  const uint32_t room = capacity - sequence->atom.size;
+  if (room < sizeof(ReplyHeader)) return;
+  // Whole 8-byte units, so the event's padding stays inside the buffer too.
+  const uint32_t dataRoom = std::min<uint32_t>((room - sizeof(ReplyHeader)) & ~7u, INT_MAX);
+  // The sequence's size counts its body from the start: the next event goes there.
+  auto* header = reinterpret_cast<ReplyHeader*>(reinterpret_cast<uint8_t*>(&sequence->body) +
+                                                sequence->atom.size);
+  const int written =
+      OnCycleRequest(mRequestTag, mRequestFresh, header + 1, static_cast<int>(dataRoom));
+  if (written == 0) return;
+  mRequestPending = false;
+  mRequestFresh = false;
+  if (written < 0) return;
+  const uint32_t bytes = static_cast<uint32_t>(written) & ~3u; // whole floats
+  header->vector = {sizeof(float), mUrids.floatType};
+  header->property.key = mUrids.replyData;
+  header->property.context = 0;
+  header->property.value = {static_cast<uint32_t>(sizeof(LV2_Atom_Vector_Body)) + bytes,
+                            mUrids.vector};
+  header->object = {0, mUrids.reply};
+  header->event.time.frames = 0;
+  header->event.body = {static_cast<uint32_t>(sizeof(ReplyHeader) - sizeof(LV2_Atom_Event)) + bytes,
+                        mUrids.object};
+  sequence->atom.size +=
+      static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + lv2_atom_pad_size(header->event.body.size);
 }
 
 void IPlugLV2::Run(uint32_t nFrames)
 {
   TakeControls();
-  ClearNotify();
+  const uint32_t notifyCapacity = ClearNotify();
+  TakeRequests();
   const int n = nFrames > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nFrames);
   ProcessHostBlock(mAudio[kInput].data(), mPorts.nAudioIn, mAudio[kOutput].data(), n);
+  AnswerRequest(notifyCapacity);
 }

@@ -4,6 +4,7 @@
 #include "IPlugProcessor.h"
 #include "InstanceInfo.h"
 #include "LV2Ports.h"
+#include "LV2Urids.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,18 +22,18 @@ public:
 
   IPlugLV2(const InstanceInfo& info, const Config& config);
 
-  // Called once from instantiate, before any other call. sequenceType is the host's URID of
-  // atom:Sequence, 0 without urid:map; maxBlockLength 0 when the host gave none. False for a sample
-  // rate that is not a positive number.
-  bool Setup(double sampleRate, int maxBlockLength, uint32_t sequenceType);
+  // Called once from instantiate, before any other call. maxBlockLength 0 when the host gave
+  // none. False for a sample rate that is not a positive number.
+  bool Setup(double sampleRate, int maxBlockLength, const LV2Urids& urids, int requestTag);
   const LV2Ports& Ports() const { return mPorts; }
 
   // The host's calls. ConnectPort may come at any time but not during Run.
   void ConnectPort(uint32_t port, void* data);
   void Activate();
   void Deactivate();
-  // Audio thread: takes the control ports, then processes nFrames frames (any number,
-  // inputs and outputs may share buffers). Allocates nothing, takes no lock.
+  // Audio thread: takes the control ports and the editor's requests, processes nFrames frames
+  // (any number, inputs and outputs may share buffers), then answers a pending request on
+  // the notify port. Allocates nothing, takes no lock.
   void Run(uint32_t nFrames);
 
 private:
@@ -41,7 +42,12 @@ private:
   void TakeControls();
   // Leaves an empty sequence in the atom output, as the host expects one every cycle
   // (nothing without urid:map).
-  void ClearNotify();
+  // Returns the sequence's capacity in bytes, 0 when nothing may be written.
+  uint32_t ClearNotify();
+  // Marks the request pending when the control sequence holds at least one.
+  void TakeRequests();
+  // Appends the reply to a pending request, if the product has one now and it fits.
+  void AnswerRequest(uint32_t capacity);
 
   LV2Ports mPorts;
   std::vector<float*> mAudio[2];
@@ -52,5 +58,8 @@ private:
   const float* mEnabled = nullptr;
   const void* mControlIn = nullptr;
   void* mNotify = nullptr;
-  uint32_t mSequenceType = 0;
+  LV2Urids mUrids;
+  int mRequestTag = 0;
+  bool mRequestPending = false;
+  bool mRequestFresh = false;
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -52,6 +53,25 @@ int MaxBlockLength(const HostFeatures& host)
   return 0;
 }
 
+LV2Urids MapUrids(const HostFeatures& host)
+{
+  LV2Urids urids;
+  if (!host.map) return urids;
+  const auto map = [&host](const std::string& uri)
+  { return host.map->map(host.map->handle, uri.c_str()); };
+  const std::string own = std::string(kLV2PluginInfo.uri) + "#";
+  urids.sequence = map(LV2_ATOM__Sequence);
+  urids.object = map(LV2_ATOM__Object);
+  urids.vector = map(LV2_ATOM__Vector);
+  urids.floatType = map(LV2_ATOM__Float);
+  urids.boolType = map(LV2_ATOM__Bool);
+  urids.request = map(own + kLV2PluginInfo.request);
+  urids.reply = map(own + kLV2PluginInfo.reply);
+  urids.replyData = map(own + kLV2PluginInfo.replyData);
+  urids.fresh = map(own + kLV2PluginInfo.fresh);
+  return urids;
+}
+
 IPlugLV2* Plug(LV2_Handle handle)
 {
   return static_cast<IPlugLV2*>(handle);
@@ -68,8 +88,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
   try
   {
     std::unique_ptr<IPlugLV2> plug(MakeLV2Plug(InstanceInfo{}));
-    const LV2_URID sequence = host.map ? host.map->map(host.map->handle, LV2_ATOM__Sequence) : 0;
-    if (!plug->Setup(sampleRate, MaxBlockLength(host), sequence)) return nullptr;
+    if (!plug->Setup(sampleRate, MaxBlockLength(host), MapUrids(host), kLV2PluginInfo.requestTag))
+      return nullptr;
     return plug.release();
   }
   catch (...)

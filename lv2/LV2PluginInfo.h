@@ -14,6 +14,16 @@ struct LV2PluginInfo
   const char* description; // file name of the plug-in's description
   const char* presets;     // file name of the presets
   int messageBytes;        // smallest atom port buffer: one message to or from the editor
+  // The editor's one request over the atom ports: an object of type <uri>#<request> on the
+  // control port, answered on the notify port by an object of type <uri>#<reply> whose
+  // property <uri>#<replyData> is an atom:Vector of atom:Float holding the bytes the
+  // product's OnCycleRequest(requestTag) writes. A request with the property
+  // <uri>#<fresh> atom:Bool true comes from a newly loaded editor.
+  const char* request;
+  const char* reply;
+  const char* replyData;
+  const char* fresh;
+  int requestTag;
 };
 
 // Defined once per product (lv2/BrackleLV2.cpp for the effect).

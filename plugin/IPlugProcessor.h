@@ -50,6 +50,15 @@ public:
   // Called while processing is stopped, after the sample rate or block size changed.
   virtual void OnReset() {}
   virtual void OnActivate(bool) {}
+  // Audio thread, for bindings whose editor reaches the processor only through the cycle's
+  // ports: the reply to the editor's request msgTag, written into reply (capacity bytes at
+  // most); fresh when the editor is newly loaded and has had no reply yet. Returns the
+  // reply's size; 0 when there is nothing to send yet, the request then stays pending and is
+  // asked again next cycle; -1 for a request that has no reply.
+  virtual int OnCycleRequest(int /*msgTag*/, bool /*fresh*/, void* /*reply*/, int /*capacity*/)
+  {
+    return -1;
+  }
   // Bindings that deliver MIDI override this; here nothing is delivered.
   virtual bool SendMidiMsg(const IMidiMsg&) { return false; }
   virtual bool SendMidiMsgs(std::span<const IMidiMsg> msgs);

@@ -1,6 +1,8 @@
 // Per stereo frame: run() of the bundle's module through its LV2 descriptor, against the
 // effect's single-precision block call (the core binding's ProcessFloat) on the same
 // material, in one run. Prints the LV2 case as a ratio to the direct call (target 1.05x).
+// Lv2RunScope is run() with an editor's scope request in every cycle, each one answered
+// (the material moves the peak), next to Lv2Run without requests.
 // On a shared machine run it pinned to one core with --benchmark_repetitions=12
 // --benchmark_enable_random_interleaving=true; instructions_per_call.py gives the load-free
 // instruction counts.
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,19 @@ const LV2_Descriptor* Descriptor()
   return descriptor;
 }
 
-void ThroughLv2(benchmark::State& state)
+// One ScopeRequest object in the control sequence, left there for every cycle.
+void PutScopeRequest(LV2_Atom_Sequence* sequence)
+{
+  LV2_Atom_Event event = {};
+  event.body = {sizeof(LV2_Atom_Object_Body), MapUri(nullptr, LV2_ATOM__Object)};
+  const LV2_Atom_Object_Body body = {0, MapUri(nullptr, "urn:ombrel:brackle#ScopeRequest")};
+  auto* at = reinterpret_cast<unsigned char*>(sequence + 1);
+  std::memcpy(at, &event, sizeof event);
+  std::memcpy(at + sizeof event, &body, sizeof body);
+  sequence->atom.size += sizeof event + sizeof body;
+}
+
+[[gnu::noinline]] void RunThroughLv2(benchmark::State& state, bool scopeRequests)
 {
   const LV2_Descriptor* descriptor = Descriptor();
   LV2_URID_Map map = {nullptr, MapUri};
@@ -125,19 +140,35 @@ void ThroughLv2(benchmark::State& state)
   descriptor->activate(handle);
   for (int b = 0; b < kSettleBlocks; ++b)
     descriptor->run(handle, kBlock);
+  if (scopeRequests) PutScopeRequest(sequence);
+  uint32_t replies = 0;
   for (auto _ : state)
   {
     notify->size = sizeof atomOut - sizeof(LV2_Atom); // the host's capacity, every cycle
     Lv2Call(descriptor, handle);
     benchmark::ClobberMemory();
+    replies += notify->size > sizeof(LV2_Atom_Sequence_Body) ? 1 : 0;
   }
+  if (scopeRequests && replies != state.iterations())
+    state.SkipWithError("a scope request went unanswered");
   descriptor->deactivate(handle);
   descriptor->cleanup(handle);
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
 BENCHMARK(Direct)->Name("Direct/Block512");
+void ThroughLv2(benchmark::State& state)
+{
+  RunThroughLv2(state, false);
+}
+
+void ThroughLv2WithScopeRequests(benchmark::State& state)
+{
+  RunThroughLv2(state, true);
+}
+
 BENCHMARK(ThroughLv2)->Name("Lv2Run/Block512");
+BENCHMARK(ThroughLv2WithScopeRequests)->Name("Lv2RunScope/Block512");
 
 } // namespace
 

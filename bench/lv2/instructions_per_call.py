@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Instructions per call of the effect's single-precision block call (the core binding's
-ProcessFloat) and of run() through the LV2 descriptor, counted by callgrind in
-brackle_lv2_bench, 512 frames per call.
+ProcessFloat) and of run() through the LV2 descriptor, without and with an editor's scope
+request answered in each cycle, counted by callgrind in brackle_lv2_bench, 512 frames per
+call.
 
     python3 bench/lv2/instructions_per_call.py build/release/bench/lv2/brackle_lv2_bench
 """
@@ -20,14 +21,18 @@ def main():
     bench = sys.argv[1]
     direct = profile(bench, "Direct", "(anonymous namespace)::Direct(",
                      "(anonymous namespace)::DirectCall(")
-    through = profile(bench, "Lv2Run", "(anonymous namespace)::ThroughLv2(",
+    through = profile(bench, "Lv2Run", "(anonymous namespace)::RunThroughLv2(",
                       "(anonymous namespace)::Lv2Call(")
-    if not direct or not through:
+    scope = profile(bench, "Lv2RunScope", "(anonymous namespace)::RunThroughLv2(",
+                    "(anonymous namespace)::Lv2Call(")
+    if not direct or not through or not scope:
         sys.exit("no measured call counted")
     ratio = through / direct
     verdict = "met" if ratio <= TARGET else "MISSED"
     print(f"  {'Direct':<8} {direct:9.0f} instructions per 512-frame call ({direct / 512:.2f} per frame)")
     print(f"  {'Lv2Run':<8} {through:9.0f} instructions  {ratio:.3f}x direct (target <= {TARGET}x: {verdict})")
+    print(f"  {'Lv2RunScope':<8} {scope:9.0f} instructions with a scope request answered "
+          f"(+{scope - through:.0f} over Lv2Run)")
     return 0 if ratio <= TARGET else 1
 
 

@@ -1,8 +1,10 @@
 #include "LV2Rig.h"
 
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace lv2test
@@ -105,6 +107,7 @@ Instance::Instance(double sampleRate, const HostFeatures& host, int capacity)
   lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
   mControlIn.assign(kAtomBytes / sizeof(uint64_t), 0);
   mNotify.assign(kAtomBytes / sizeof(uint64_t), 0);
+  ClearControlIn();
 
   const Node control = URI(LV2_CORE__ControlPort);
   const Node atom = URI(LV2_ATOM__AtomPort);
@@ -161,18 +164,59 @@ void Instance::FillInputs(const float* left, const float* right, int frames)
   std::memcpy(mInputs[1], right, sizeof(float) * static_cast<size_t>(frames));
 }
 
-void Instance::Run(int frames)
+void Instance::ClearControlIn()
 {
   static const LV2_URID sequence = Map(LV2_ATOM__Sequence);
-  static const LV2_URID chunk = Map(LV2_ATOM__Chunk);
   auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
   in->atom.type = sequence;
   in->atom.size = sizeof(LV2_Atom_Sequence_Body);
   in->body.unit = 0;
   in->body.pad = 0;
+}
+
+namespace
+{
+// An object event with at most one atom:Bool property, padded as in a sequence.
+struct ObjectEvent
+{
+  LV2_Atom_Event event;
+  LV2_Atom_Object_Body object;
+  LV2_Atom_Property_Body property;
+  int32_t value;
+  int32_t pad;
+};
+} // namespace
+
+void Instance::SendObject(LV2_URID objectType)
+{
+  SendObject(objectType, {0, false});
+}
+
+void Instance::SendObject(LV2_URID objectType, BoolProperty property)
+{
+  auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
+  const size_t end = sizeof(LV2_Atom) + in->atom.size;
+  ObjectEvent e = {};
+  const uint32_t objectBytes = static_cast<uint32_t>(
+      sizeof e.object + (property.key ? sizeof e.property + sizeof e.value : 0));
+  e.event.body = {objectBytes, Map(LV2_ATOM__Object)};
+  e.object = {0, objectType};
+  e.property.key = property.key;
+  e.property.value = {sizeof e.value, Map(LV2_ATOM__Bool)};
+  e.value = property.value ? 1 : 0;
+  const size_t bytes = sizeof e.event + lv2_atom_pad_size(objectBytes);
+  ASSERT_LE(end + bytes, kAtomBytes);
+  std::memcpy(reinterpret_cast<uint8_t*>(mControlIn.data()) + end, &e, bytes);
+  in->atom.size += static_cast<uint32_t>(bytes);
+}
+
+void Instance::Run(int frames)
+{
+  static const LV2_URID chunk = Map(LV2_ATOM__Chunk);
   auto* out = reinterpret_cast<LV2_Atom*>(mNotify.data());
   out->type = chunk;
-  out->size = static_cast<uint32_t>(kAtomBytes - sizeof(LV2_Atom));
+  out->size = static_cast<uint32_t>(std::min(mNotifyCapacity, kAtomBytes) - sizeof(LV2_Atom));
   lilv_instance_run(mInstance, static_cast<uint32_t>(frames));
+  ClearControlIn();
 }
 } // namespace lv2test

@@ -61,7 +61,21 @@ public:
   void Deactivate() { lilv_instance_deactivate(mInstance); }
   // Copies the input into the connected input buffers first (touches nothing else).
   void FillInputs(const float* left, const float* right, int frames);
-  // Resets the atom ports as a host does before each cycle, then runs.
+  // Appends an object of the given type to the next cycle's control sequence, with no
+  // properties or with one atom:Bool.
+  struct BoolProperty
+  {
+    LV2_URID key;
+    bool value;
+  };
+  void SendObject(LV2_URID objectType);
+  void SendObject(LV2_URID objectType, BoolProperty property);
+  // Bytes of the notify buffer the host announces (at most kAtomBytes), from the next cycle.
+  void SetNotifyCapacity(size_t bytes) { mNotifyCapacity = bytes; }
+  // The whole notify buffer, beyond the announced capacity too.
+  uint8_t* NotifyBuffer() { return reinterpret_cast<uint8_t*>(mNotify.data()); }
+  // Announces the notify capacity as a host does before each cycle, runs, then empties the
+  // control sequence.
   void Run(int frames);
   const float* Output(int channel) const { return mOutputs[static_cast<size_t>(channel)]; }
   const LV2_Atom_Sequence& Notify() const
@@ -70,7 +84,10 @@ public:
   }
 
 private:
+  void ClearControlIn();
+
   int32_t mMaxBlock = 0;
+  size_t mNotifyCapacity = kAtomBytes;
   LilvInstance* mInstance = nullptr;
   std::vector<std::vector<float>> mIn, mOut;
   std::vector<float*> mOutputs;

@@ -72,5 +72,55 @@ TEST(RealtimeRun, NoAllocationOrLockInRun)
     EXPECT_EQ(counts.locks, 0) << DescribeCaller(counts.firstLockCaller);
   }
 }
+TEST(RealtimeRun, NoAllocationOrLockAnsweringScopeRequests)
+{
+  Instance instance(48000.0, {true, 512}, 4096);
+  ASSERT_NE(instance.Get(), nullptr);
+  instance.Activate();
+  const LV2_URID request = Map((std::string(kPluginURI) + "#ScopeRequest").c_str());
+  Signal signal;
+  std::vector<float> left, right, silence(4096, 0.0f);
+  signal.Next(4096, left, right);
+  instance.Run(16);
+
+  // Answered, several at once, held through silence, answered when sound returns, and
+  // waiting on a notify buffer too small for the reply.
+  const struct
+  {
+    int frames;
+    int requests;
+    bool silent;
+    size_t notifyBytes;
+  } cycles[] = {{512, 1, false, Instance::kAtomBytes},
+                {513, 3, false, Instance::kAtomBytes},
+                {4096, 1, true, Instance::kAtomBytes},
+                {512, 1, true, Instance::kAtomBytes},
+                {512, 1, true, Instance::kAtomBytes},
+                {7, 0, false, Instance::kAtomBytes},
+                {512, 1, false, 64},
+                {0, 0, false, Instance::kAtomBytes}};
+  RealtimeCounts counts;
+  uint32_t notified = 0;
+  {
+    RealtimeProbe probe;
+    for (const auto& cycle : cycles)
+    {
+      for (int r = 0; r < cycle.requests; ++r)
+        instance.SendObject(request);
+      instance.SetNotifyCapacity(cycle.notifyBytes);
+      const std::vector<float>& l = cycle.silent ? silence : left;
+      const std::vector<float>& r = cycle.silent ? silence : right;
+      instance.FillInputs(l.data(), r.data(), cycle.frames);
+      instance.Run(cycle.frames);
+      notified += instance.Notify().atom.size > sizeof(LV2_Atom_Sequence_Body) ? 1 : 0;
+    }
+    counts = probe.Stop();
+  }
+  instance.Deactivate();
+  EXPECT_EQ(notified, 6u) << "the cycles must answer requests, or this proves nothing";
+  EXPECT_EQ(counts.allocations, 0) << DescribeCaller(counts.firstAllocationCaller);
+  EXPECT_EQ(counts.deallocations, 0);
+  EXPECT_EQ(counts.locks, 0) << DescribeCaller(counts.firstLockCaller);
+}
 } // namespace
 } // namespace lv2test
