@@ -632,18 +632,7 @@ private:
         if (counter == hold) counter = 0;
       }
     };
-    if (gated)
-      while (i < count)
-      {
-        bool open = true;
-        const int run = GateRun(phase, increment, count - i, open);
-        mixUntil(i + run, open);
-      }
-    else
-    {
-      phase = AdvancePhaseBy(phase, increment, count - i);
-      mixUntil(count, true);
-    }
+    phase = ForEachGateRun(phase, increment, gated, i, count, mixUntil);
     if (nRuns > 0)
       stage.Mix(inLeft + batchStart, inRight + batchStart, outLeft + batchStart,
                 outRight + batchStart, runs, nRuns, dryWeight);
@@ -706,18 +695,7 @@ private:
       i = end;
     };
     double phase = gatePhase;
-    if (gated)
-      while (i < count)
-      {
-        bool open = true;
-        const int run = GateRun(phase, increment, count - i, open);
-        mixUntil(i + run, open);
-      }
-    else
-    {
-      phase = AdvancePhaseBy(phase, increment, count);
-      mixUntil(count, true);
-    }
+    phase = ForEachGateRun(phase, increment, gated, i, count, mixUntil);
     heldLeft = segment.heldLeft;
     heldRight = segment.heldRight;
     holdCounter = segment.counter;
@@ -915,6 +893,27 @@ private:
     tail = MixHeldLoop<kWet>(inLeft, inRight, n, segment, tail);
   }
 #endif
+
+  // Calls mixUntil(end, open) for each run of one gate state from sample `from` to `count`
+  // (all of it open when not gated) and returns the phase after the last sample.
+  template <typename MixUntil>
+  static double ForEachGateRun(double phase, double increment, bool gated, int from, int count,
+                               MixUntil& mixUntil)
+  {
+    if (!gated)
+    {
+      phase = AdvancePhaseBy(phase, increment, count - from);
+      mixUntil(count, true);
+      return phase;
+    }
+    for (int i = from; i < count;)
+    {
+      bool open = true;
+      i += GateRun(phase, increment, count - i, open);
+      mixUntil(i, open);
+    }
+    return phase;
+  }
 
   // The gate state of the next sample and how many samples from it on (1 to maxRun) share
   // that state; moves the phase past them. Within an exact-stride run the phase of sample k
