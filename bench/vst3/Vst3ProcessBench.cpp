@@ -54,8 +54,9 @@ double Values(const BenchSetting& s, int param)
   return values[param];
 }
 
-// One subject at one setting: prepare() refills what the previous block overwrote (not
-// counted), block() is the measured call.
+// One subject at one setting: prepare() refills what the previous block overwrote (a copy of
+// one block: in the times, about the Copy case's cost; not in the instruction counts), block()
+// is the measured call.
 struct Case
 {
   std::function<void()> prepare = [] {};
@@ -67,7 +68,8 @@ Case DirectCase(const BenchSetting& setting, bool inPlace)
   struct State
   {
     Brackle plug{InstanceInfo{}};
-    std::vector<double> inL = Material(0), inR = Material(1), outL, outR;
+    const std::vector<double> sourceL = Material(0), sourceR = Material(1);
+    std::vector<double> inL = sourceL, inR = sourceR, outL, outR;
     double* in[2];
     double* out[2];
   };
@@ -85,9 +87,8 @@ Case DirectCase(const BenchSetting& setting, bool inPlace)
   if (inPlace)
     c.prepare = [s]
     {
-      const std::vector<double> l = Material(0), r = Material(1);
-      std::copy(l.begin(), l.end(), s->inL.begin());
-      std::copy(r.begin(), r.end(), s->inR.begin());
+      std::copy(s->sourceL.begin(), s->sourceL.end(), s->inL.begin());
+      std::copy(s->sourceR.begin(), s->sourceR.end(), s->inR.begin());
     };
   c.block = [s] { s->plug.ProcessBlock(s->in, s->out, kBlock); };
   return c;
