@@ -1,7 +1,8 @@
-// Block processing runs on the audio thread: it must not allocate or lock. This program links
-// the realtime probe, which counts the calls made by the probing thread.
+// Block processing runs on the audio thread: it must not allocate, lock or make a system
+// call. This program links the realtime probe, which counts the calls made by the probed
+// thread.
 #include "Brackle.h"
-#include "RealtimeProbe.h"
+#include "RealtimeThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
 {
 // Every path of the block: gliding and settled controls and gain, gate on and off, mono and
 // stereo input, ring wrap, peak merge, the smallest and the largest blocks.
-TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
+TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystem)
 {
   Brackle plug{InstanceInfo{}};
   plug.Reset(48000.0, 4096);
@@ -37,22 +38,22 @@ TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
       {kResolution, 90, 1, 1}, {kResolution, 90, 4096, 1}, {kMix, 100, 333, 2},
       {kVolume, 0, 4096, 2},   {kVolume, 0, 0, 2},         {kDownsample, 0, 4096, 2},
   };
-  RealtimeCounts counts;
-  {
-    RealtimeProbe probe;
-    for (const Step& step : steps)
-    {
-      plug.GetParam(step.param)->Set(step.value);
-      for (int done = 0; done < step.frames || done == 0; done += 4096)
+  const RealtimeCounts counts = RunWithoutSystemCalls(
+      [&]
       {
-        const int n = std::min(4096, step.frames - done);
-        plug.ProcessDouble(inputs, outputs, n, step.inputsConnected);
-        if (step.frames == 0) break;
-      }
-    }
-    counts = probe.Stop();
-  }
+        for (const Step& step : steps)
+        {
+          plug.GetParam(step.param)->Set(step.value);
+          for (int done = 0; done < step.frames || done == 0; done += 4096)
+          {
+            const int n = std::min(4096, step.frames - done);
+            plug.ProcessDouble(inputs, outputs, n, step.inputsConnected);
+            if (step.frames == 0) break;
+          }
+        }
+      });
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.locks, 0);
+  EXPECT_TRUE(NoSystemCalls(counts));
 }
 } // namespace

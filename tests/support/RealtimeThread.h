@@ -1,0 +1,30 @@
+#pragma once
+
+#include "RealtimeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+// Runs fn on a thread made for it, under the realtime probe and with every system call of
+// that thread trapped: a seccomp filter (which cannot be removed again, hence the thread of
+// its own) raises SIGSYS for each call, whose handler counts it and makes it fail with
+// ENOSYS. Only rt_sigreturn and the thread's exit pass. Calls made through the vDSO
+// (clock_gettime, gettimeofday on a vDSO clock) are no system calls and are not seen.
+// Returns the allocation, lock and system call counts of fn; the first system call's number
+// and the address it was made from are in firstSystemCall and firstSystemCallCaller.
+RealtimeCounts RunWithoutSystemCalls(void (*body)(void*), void* context);
+
+template <typename F> RealtimeCounts RunWithoutSystemCalls(F&& fn)
+{
+  using Fn = std::remove_reference_t<F>;
+  return RunWithoutSystemCalls([](void* context) { (*static_cast<Fn*>(context))(); },
+                               const_cast<void*>(static_cast<const void*>(&fn)));
+}
+
+// False where the calls cannot be trapped or where a sanitizer's runtime makes system calls
+// of its own on the probed thread, so that the count says nothing about our code.
+bool SystemCallsCounted();
+
+// No system call in counts, where they are counted; names the first one otherwise.
+testing::AssertionResult NoSystemCalls(const RealtimeCounts& counts);
