@@ -9,8 +9,9 @@
 // Runs fn on a thread made for it, under the realtime probe and with every system call of
 // that thread trapped: a seccomp filter (which cannot be removed again, hence the thread of
 // its own) raises SIGSYS for each call, whose handler counts it and makes it fail with
-// ENOSYS. Only rt_sigreturn and the thread's exit pass. Calls made through the vDSO
-// (clock_gettime, gettimeofday on a vDSO clock) are no system calls and are not seen.
+// ENOSYS. Calls after fn (the thread's exit, a sanitizer's thread teardown) are made for real
+// and not counted. Calls served by the vDSO (clock_gettime of the monotonic and realtime
+// clocks) are no system calls and are not seen.
 // Returns the allocation, lock and system call counts of fn; the first system call's number
 // and the address it was made from are in firstSystemCall and firstSystemCallCaller.
 RealtimeCounts RunWithoutSystemCalls(void (*body)(void*), void* context);
@@ -22,8 +23,10 @@ template <typename F> RealtimeCounts RunWithoutSystemCalls(F&& fn)
                                const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
-// False where the calls cannot be trapped or where a sanitizer's runtime makes system calls
-// of its own on the probed thread, so that the count says nothing about our code.
+// False where the calls cannot be trapped (not x86-64; ThreadSanitizer, whose thread
+// teardown makes system calls with every signal blocked, and a trapped call with SIGSYS
+// blocked kills the process). fn then runs on a plain thread and only allocations and locks
+// are counted.
 bool SystemCallsCounted();
 
 // No system call in counts, where they are counted; names the first one otherwise.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -33,6 +34,14 @@ TEST(RealtimeThread, SeesSystemCallsAndFailsThem)
        [](int fd, long& result, int& error)
        {
          result = write(fd, "x", 1);
+         error = errno;
+       }},
+      // Clocks the vDSO serves (monotonic, realtime) make no system call; this one does.
+      {"clock_gettime of the process's CPU time", SYS_clock_gettime,
+       [](int, long& result, int& error)
+       {
+         timespec time{};
+         result = clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
          error = errno;
        }},
   };
