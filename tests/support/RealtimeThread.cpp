@@ -120,10 +120,7 @@ bool TrapSystemCalls()
          syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 #endif
-} // namespace
 
-namespace
-{
 struct Run
 {
   void (*body)(void*);
