@@ -26,6 +26,10 @@
 #define BRACKLE_TRAPS_SYSTEM_CALLS 1
 #endif
 
+// Linked where UndefinedBehaviorSanitizer is: its vptr check probes memory with pipe() and
+// write() on a type-cache miss, inside the body too.
+extern "C" __attribute__((weak)) void __ubsan_handle_dynamic_type_cache_miss();
+
 namespace
 {
 #if defined(BRACKLE_TRAPS_SYSTEM_CALLS)
@@ -140,7 +144,7 @@ void* RunTrapped(void* argument)
   std::free(warm);
 #if defined(BRACKLE_TRAPS_SYSTEM_CALLS)
   static const bool handlerInstalled = InstallHandler();
-  run.trapping = handlerInstalled && TrapSystemCalls();
+  run.trapping = SystemCallsCounted() && handlerInstalled && TrapSystemCalls();
   tTrapCounting = run.trapping;
 #endif
   RealtimeProbe probe;
@@ -170,7 +174,7 @@ RealtimeCounts RunWithoutSystemCalls(void (*body)(void*), void* context)
 bool SystemCallsCounted()
 {
 #if defined(BRACKLE_TRAPS_SYSTEM_CALLS)
-  return true;
+  return __ubsan_handle_dynamic_type_cache_miss == nullptr;
 #else
   return false;
 #endif

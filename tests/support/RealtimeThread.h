@@ -25,8 +25,9 @@ template <typename F> RealtimeCounts RunWithoutSystemCalls(F&& fn)
 
 // False where the calls cannot be trapped (not x86-64; ThreadSanitizer, whose thread
 // teardown makes system calls with every signal blocked, and a trapped call with SIGSYS
-// blocked kills the process). fn then runs on a plain thread and only allocations and locks
-// are counted.
+// blocked kills the process; UndefinedBehaviorSanitizer, whose vptr check makes system calls
+// of its own on a type-cache miss, and a failed one reports a false fault and ends the
+// process). fn then runs on a plain thread and only allocations and locks are counted.
 bool SystemCallsCounted();
 
 // No system call in counts, where they are counted; names the first one otherwise.
