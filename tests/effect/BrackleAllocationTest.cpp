@@ -1,7 +1,8 @@
-// Block processing runs on the audio thread: it must not allocate or lock. This program links
-// the realtime probe, which counts the calls made by the probing thread.
+// Block processing runs on the audio thread: it must not allocate, lock or make a system
+// call. This program links the realtime probe, which counts the calls made by the probed
+// thread.
 #include "Brackle.h"
-#include "RealtimeProbe.h"
+#include "RealtimeThread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace
 // Every path of the block: gliding and settled controls and gain, gate on and off, mono and
 // stereo input, ring wrap, peak merge, the smallest and the largest blocks, and the settled
 // crusher at holds of 1, 2, 10 and 32.
-TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
+TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystem)
 {
   Brackle plug{InstanceInfo{}};
   plug.Reset(48000.0, 4096);
@@ -40,22 +41,22 @@ TEST(BrackleAudioThread, ProcessBlockNeitherAllocatesNorLocks)
       {kVolume, 100, 48000, 2},   {kDownsample, 0, 48000, 2},  {kDownsample, 2.5, 48000, 2},
       {kDownsample, 2.5, 333, 2}, {kDownsample, 23, 48000, 2}, {kDownsample, 80, 48000, 2},
   };
-  RealtimeCounts counts;
-  {
-    RealtimeProbe probe;
-    for (const Step& step : steps)
-    {
-      plug.GetParam(step.param)->Set(step.value);
-      for (int done = 0; done < step.frames || done == 0; done += 4096)
+  const RealtimeCounts counts = RunWithoutSystemCalls(
+      [&]
       {
-        const int n = std::min(4096, step.frames - done);
-        plug.ProcessDouble(inputs, outputs, n, step.inputsConnected);
-        if (step.frames == 0) break;
-      }
-    }
-    counts = probe.Stop();
-  }
+        for (const Step& step : steps)
+        {
+          plug.GetParam(step.param)->Set(step.value);
+          for (int done = 0; done < step.frames || done == 0; done += 4096)
+          {
+            const int n = std::min(4096, step.frames - done);
+            plug.ProcessDouble(inputs, outputs, n, step.inputsConnected);
+            if (step.frames == 0) break;
+          }
+        }
+      });
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.locks, 0);
+  EXPECT_TRUE(NoSystemCalls(counts));
 }
 } // namespace

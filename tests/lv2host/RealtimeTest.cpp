@@ -1,6 +1,7 @@
-// run() allocates nothing and locks nothing, across every path the conformance scripts
-// take: control changes, hostile values, bypass, in place, cycles above the maximum.
-#include "RealtimeProbe.h"
+// run() allocates nothing, locks nothing and makes no system call, across every path the
+// conformance scripts take: control changes, hostile values, bypass, in place, cycles above the
+// maximum.
+#include "RealtimeThread.h"
 #include "Script.h"
 
 #include <limits>
@@ -26,7 +27,7 @@ TEST(RealtimeRun, SeesAllocationsOfInstantiation)
   EXPECT_GE(counts.locks, 1) << "instances are constructed under a mutex";
 }
 
-TEST(RealtimeRun, NoAllocationOrLockInRun)
+TEST(RealtimeRun, NoAllocationLockOrSystemCallInRun)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -53,23 +54,23 @@ TEST(RealtimeRun, NoAllocationOrLockInRun)
     float* ports[std::size(cycles)];
     for (size_t i = 0; i < std::size(cycles); ++i)
       ports[i] = &instance.Control(cycles[i].symbol);
-    RealtimeCounts counts;
-    {
-      RealtimeProbe probe;
-      for (size_t i = 0; i < std::size(cycles); ++i)
-      {
-        const auto& cycle = cycles[i];
-        *ports[i] = cycle.value;
-        instance.FillInputs(left.data(), right.data(), cycle.frames);
-        instance.Run(cycle.frames);
-      }
-      counts = probe.Stop();
-    }
+    const RealtimeCounts counts = RunWithoutSystemCalls(
+        [&]
+        {
+          for (size_t i = 0; i < std::size(cycles); ++i)
+          {
+            const auto& cycle = cycles[i];
+            *ports[i] = cycle.value;
+            instance.FillInputs(left.data(), right.data(), cycle.frames);
+            instance.Run(cycle.frames);
+          }
+        });
     instance.Deactivate();
     EXPECT_EQ(counts.allocations, 0) << (inPlace ? "in place" : "separate") << ", first from "
                                      << DescribeCaller(counts.firstAllocationCaller);
     EXPECT_EQ(counts.deallocations, 0);
     EXPECT_EQ(counts.locks, 0) << DescribeCaller(counts.firstLockCaller);
+    EXPECT_TRUE(NoSystemCalls(counts)) << (inPlace ? "in place" : "separate");
   }
 }
 TEST(RealtimeRun, NoAllocationOrLockAnsweringScopeRequests)

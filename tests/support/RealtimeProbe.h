@@ -12,9 +12,13 @@ struct RealtimeCounts
   long allocations = 0;
   long deallocations = 0;
   long locks = 0;
+  // Counted by RunWithoutSystemCalls only; the number of the first one (-1 for none).
+  long systemCalls = 0;
+  long firstSystemCall = -1;
   // Where the first ones came from (see DescribeCaller).
   const void* firstAllocationCaller = nullptr;
   const void* firstLockCaller = nullptr;
+  const void* firstSystemCallCaller = nullptr;
   static constexpr int kCallers = 32;
   const void* allocationCallers[kCallers] = {};
 };

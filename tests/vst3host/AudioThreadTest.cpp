@@ -1,8 +1,8 @@
-// The audio path allocates nothing and locks nothing: every process() of the harness runs
-// under the probe, in both precisions, with parameter changes, bypass, odd block sizes and
-// missing lists.
+// The audio path allocates nothing, locks nothing and makes no system call: every process()
+// of the harness runs on a probed thread, in both precisions, with parameter changes,
+// bypass, odd block sizes and missing lists.
 #include "HostRig.h"
-#include "RealtimeProbe.h"
+#include "RealtimeThread.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 
@@ -59,37 +59,37 @@ protected:
       GTEST_SKIP() << "no 64-bit processing";
   }
 
-  // Runs one block under the probe and accumulates its counts.
+  // Runs one block on a probed thread and accumulates its counts.
   void Block(Rig& rig, int frames)
   {
     rig.FeedSine(frames);
-    tresult result;
-    RealtimeCounts counts;
-    {
-      RealtimeProbe probe;
-      result = rig.Process(frames);
-      counts = probe.Stop();
-    }
+    tresult result = kResultFalse;
+    const RealtimeCounts counts = RunWithoutSystemCalls([&] { result = rig.Process(frames); });
     ASSERT_EQ(result, kResultOk);
     if (counts.allocations && !mTotal.allocations)
       mFirstAllocation = DescribeCaller(counts.firstAllocationCaller);
     if (counts.locks && !mTotal.locks) mFirstLock = DescribeCaller(counts.firstLockCaller);
+    if (counts.systemCalls && !mTotal.systemCalls)
+      mFirstSystemCall = NoSystemCalls(counts).message();
     mTotal.allocations += counts.allocations;
     mTotal.locks += counts.locks;
+    mTotal.systemCalls += counts.systemCalls;
   }
 
   void ExpectClean()
   {
     EXPECT_EQ(mTotal.allocations, 0) << "first allocation from " << mFirstAllocation;
     EXPECT_EQ(mTotal.locks, 0) << "first lock from " << mFirstLock;
+    EXPECT_EQ(mTotal.systemCalls, 0) << mFirstSystemCall;
   }
 
   RealtimeCounts mTotal;
   std::string mFirstAllocation;
   std::string mFirstLock;
+  std::string mFirstSystemCall;
 };
 
-TEST_P(AudioThread, ProcessAllocatesNothingAndLocksNothing)
+TEST_P(AudioThread, ProcessAllocatesNothingLocksNothingAndCallsNoSystem)
 {
   Rig rig;
   ASSERT_TRUE(rig.Start(GetParam(), 512, 48000.0, 4096));

@@ -1,6 +1,7 @@
-// The per-block path runs on the host's audio thread: it must neither allocate nor lock.
+// The per-block path runs on the host's audio thread: it must not allocate, lock or make a
+// system call.
 #include "IPlugProcessor.h"
-#include "RealtimeProbe.h"
+#include "RealtimeThread.h"
 
 #if defined(BRACKLE_HAVE_EFFECT)
 #include "Brackle.h"
@@ -53,9 +54,10 @@ void ExpectNothingCounted(const RealtimeCounts& counts)
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.deallocations, 0);
   EXPECT_EQ(counts.locks, 0);
+  EXPECT_TRUE(NoSystemCalls(counts));
 }
 
-TEST(ProcessorRealtime, PerBlockPathAllocatesNothingAndTakesNoLock)
+TEST(ProcessorRealtime, PerBlockPathAllocatesNothingTakesNoLockAndCallsNoSystem)
 {
   GainProcessor processor(3);
   processor.SetChannelConnections(kInput, 0, 2, true);
@@ -65,59 +67,63 @@ TEST(ProcessorRealtime, PerBlockPathAllocatesNothingAndTakesNoLock)
   StereoBuffers<double> in64(kLongBlock, 0.25), out64(kLongBlock, 9.0);
   StereoBuffers<float> in32(kLongBlock, 0.25f), out32(kLongBlock, 9.0f);
 
-  RealtimeProbe probe;
-  for (int nFrames : {0, 1, kBlockSize, kLongBlock})
-  {
-    for (int nInputs : {2, 1})
-    {
-      processor.SetChannelConnections(kInput, 0, 2, false);
-      processor.SetChannelConnections(kInput, 0, nInputs, true);
-      processor.SetChannelConnections(kOutput, 0, 2, true);
+  ExpectNothingCounted(RunWithoutSystemCalls(
+      [&]
+      {
+        for (int nFrames : {0, 1, kBlockSize, kLongBlock})
+        {
+          for (int nInputs : {2, 1})
+          {
+            processor.SetChannelConnections(kInput, 0, 2, false);
+            processor.SetChannelConnections(kInput, 0, nInputs, true);
+            processor.SetChannelConnections(kOutput, 0, 2, true);
 
-      processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
-      processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
-      processor.ProcessBuffers(0.0, nFrames);
-      processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
-      processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
-      processor.PassThroughBuffers(0.0, nFrames);
+            processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
+            processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
+            processor.ProcessBuffers(0.0, nFrames);
+            processor.AttachBuffers(kInput, 0, 2, in64.ptrs);
+            processor.AttachBuffers(kOutput, 0, 2, out64.ptrs);
+            processor.PassThroughBuffers(0.0, nFrames);
 
-      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
-      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
-      processor.ProcessBuffers(0.0f, nFrames);
-      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
-      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
-      processor.PassThroughBuffers(0.0f, nFrames);
-      processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
-      processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
-      processor.ProcessBuffersAccumulating(nFrames);
-      processor.ZeroScratchBuffers();
-    }
-  }
-  ExpectNothingCounted(probe.Stop());
+            processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+            processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+            processor.ProcessBuffers(0.0f, nFrames);
+            processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+            processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+            processor.PassThroughBuffers(0.0f, nFrames);
+            processor.AttachBuffers(kInput, 0, 2, in32.ptrs, nFrames);
+            processor.AttachBuffers(kOutput, 0, 2, out32.ptrs, nFrames);
+            processor.ProcessBuffersAccumulating(nFrames);
+            processor.ZeroScratchBuffers();
+          }
+        }
+      }));
   EXPECT_EQ(out64.left[kLongBlock - 1], 0.25); // the path really ran
   EXPECT_NE(out32.left[kLongBlock - 1], 9.0f);
 }
 
 #if defined(BRACKLE_HAVE_EFFECT)
-TEST(ProcessorRealtime, EffectBlocksAllocateNothingAndTakeNoLock)
+TEST(ProcessorRealtime, EffectBlocksAllocateNothingTakeNoLockAndCallNoSystem)
 {
   Brackle plug{InstanceInfo{}};
   plug.Reset(48000.0, kBlockSize);
   StereoBuffers<double> in64(kLongBlock, 0.25), out64(kLongBlock, 9.0);
   StereoBuffers<float> in32(kLongBlock, 0.25f), out32(kLongBlock, 9.0f);
 
-  RealtimeProbe probe;
-  for (bool bypassed : {false, true})
-  {
-    plug.SetBypassed(bypassed);
-    for (int nFrames : {0, kBlockSize, kLongBlock})
-      for (int nInputs : {2, 1})
+  ExpectNothingCounted(RunWithoutSystemCalls(
+      [&]
       {
-        plug.ProcessDouble(in64.ptrs, out64.ptrs, nFrames, nInputs);
-        plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
-      }
-  }
-  ExpectNothingCounted(probe.Stop());
+        for (bool bypassed : {false, true})
+        {
+          plug.SetBypassed(bypassed);
+          for (int nFrames : {0, kBlockSize, kLongBlock})
+            for (int nInputs : {2, 1})
+            {
+              plug.ProcessDouble(in64.ptrs, out64.ptrs, nFrames, nInputs);
+              plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
+            }
+        }
+      }));
   EXPECT_GT(plug.PeakLevel(), 0.0f);
 }
 
@@ -137,7 +143,7 @@ public:
 
 // Once the crusher and the gain have settled, host floats go through the effect's
 // single-precision path, separate, in place and mono, in one piece and in several.
-TEST(ProcessorRealtime, EffectFloatPathAllocatesNothingAndTakesNoLock)
+TEST(ProcessorRealtime, EffectFloatPathAllocatesNothingTakesNoLockAndCallsNoSystem)
 {
   FloatCountingBrackle plug;
   plug.Reset(48000.0, kBlockSize);
@@ -147,14 +153,16 @@ TEST(ProcessorRealtime, EffectFloatPathAllocatesNothingAndTakesNoLock)
   ASSERT_TRUE(plug.Crusher().settled());
   const int piecesBefore = plug.floatPieces;
 
-  RealtimeProbe probe;
-  for (int nFrames : {1, kBlockSize, kLongBlock})
-    for (int nInputs : {2, 1})
-    {
-      plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
-      plug.ProcessFloat(out32.ptrs, out32.ptrs, nFrames, nInputs);
-    }
-  ExpectNothingCounted(probe.Stop());
+  ExpectNothingCounted(RunWithoutSystemCalls(
+      [&]
+      {
+        for (int nFrames : {1, kBlockSize, kLongBlock})
+          for (int nInputs : {2, 1})
+          {
+            plug.ProcessFloat(in32.ptrs, out32.ptrs, nFrames, nInputs);
+            plug.ProcessFloat(out32.ptrs, out32.ptrs, nFrames, nInputs);
+          }
+      }));
   // One piece per short block, four per long one, for each of the four calls.
   EXPECT_EQ(plug.floatPieces - piecesBefore, 4 * (1 + 1 + 4));
 }

@@ -1,14 +1,13 @@
-// The process call on a real audio thread: no allocation and no lock, for the product and
-// for the MIDI configuration, at both sample sizes, with automation, bypass and transport.
+// The process call on a real audio thread: no allocation, no lock and no system call, for the
+// product and for the MIDI configuration, at both sample sizes, with automation, bypass and
+// transport.
 #include "BrackleInstance.h"
-#include "RealtimeProbe.h"
+#include "RealtimeThread.h"
 #include "TestPlugs.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -42,21 +41,16 @@ template <typename Sample> struct PreparedBlock
 
 RealtimeCounts ProcessOnAudioThread(IAudioProcessor* processor, ProcessData& data, int nBlocks)
 {
-  RealtimeCounts counts;
-  std::thread audio(
+  return RunWithoutSystemCalls(
       [&]
       {
-        RealtimeProbe probe;
         for (int i = 0; i < nBlocks; ++i)
           processor->process(data);
-        counts = probe.Stop();
       });
-  audio.join();
-  return counts;
 }
 } // namespace
 
-TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
+TEST(AudioThread, BrackleProcessesWithoutAllocatingLockingOrSystemCalls)
 {
   for (int32 sampleSize : {kSample32, kSample64})
   {
@@ -82,9 +76,11 @@ TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
       const RealtimeCounts more = ProcessOnAudioThread(processor, longer.block.data, 3);
       counts.allocations += more.allocations;
       counts.locks += more.locks;
+      EXPECT_TRUE(NoSystemCalls(more)) << "longer than the maximum";
     }
     EXPECT_EQ(counts.allocations, 0) << sampleSize;
     EXPECT_EQ(counts.locks, 0) << sampleSize;
+    EXPECT_TRUE(NoSystemCalls(counts)) << sampleSize;
     EXPECT_DOUBLE_EQ(instance.plug->GetParam(kResolution)->Value(), 70.0);
 
     // Bypassed blocks take the same care.
@@ -95,13 +91,14 @@ TEST(AudioThread, BrackleProcessesWithoutAllocatingOrLocking)
     const RealtimeCounts bypassCounts = ProcessOnAudioThread(processor, bypassed.block.data, 5);
     EXPECT_EQ(bypassCounts.allocations, 0);
     EXPECT_EQ(bypassCounts.locks, 0);
+    EXPECT_TRUE(NoSystemCalls(bypassCounts));
     EXPECT_TRUE(instance.plug->GetBypassed());
     processor->setProcessing(false);
     instance.component->setActive(false);
   }
 }
 
-TEST(AudioThread, MidiPathsProcessWithoutAllocatingOrLocking)
+TEST(AudioThread, MidiPathsProcessWithoutAllocatingLockingOrSystemCalls)
 {
   TestPlugOptions options;
   options.midiIn = true;
@@ -132,6 +129,7 @@ TEST(AudioThread, MidiPathsProcessWithoutAllocatingOrLocking)
   const RealtimeCounts counts = ProcessOnAudioThread(plug.ptr, prepared.block.data, 1);
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.locks, 0);
+  EXPECT_TRUE(NoSystemCalls(counts));
   // Two controller messages, eight notes and the editor's program change, all sent out
   // in offset order, and the editor's system-exclusive message.
   ASSERT_EQ(prepared.outEvents.mEvents.size(), 12u);
