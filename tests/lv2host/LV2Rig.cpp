@@ -93,6 +93,7 @@ Instance::Instance(double sampleRate, const HostFeatures& host, int capacity)
   std::vector<const LV2_Feature*> features;
   if (host.map) features.push_back(&mapFeature);
   if (host.maxBlockLength != 0) features.push_back(&optionsFeature);
+  if (host.extra) features.push_back(host.extra);
   features.push_back(nullptr);
   mInstance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
   if (!mInstance) return;
