@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,20 +136,26 @@ TEST(InlineDisplay, RenderStaysWithinTheAskedSize)
 }
 
 // Silence draws a flat line at mid height, a full-scale sine spans the height; the meter
-// shows the sound's peak even when the editor's scope reply has taken its own, and is empty
-// in the picture after.
+// shows the sound's peak while an editor's scope replies take the effect's own every
+// cycle, and is empty in the picture after.
 TEST(InlineDisplay, PictureShowsTheTraceAndAPeakOfItsOwn)
 {
   InlineHost host;
   ASSERT_NE(host.display, nullptr);
-  const LV2_URID request = Map((std::string(kPluginURI) + "#ScopeRequest").c_str());
+  const LV2_URID request = Own("ScopeRequest");
   for (const uint32_t width : {160u, 512u})
   {
-    host.PlayFor(1.0, 48000.0, 512, 1.0f);
-    host.instance.SendObject(request);
-    host.Play(512, 1.0f);
-    ASSERT_GT(host.instance.Notify().atom.size, sizeof(LV2_Atom_Sequence_Body))
-        << "the scope reply took the effect's peak";
+    // An editor asking every cycle: each reply takes the effect's peak in the cycle's end.
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+      host.instance.SendObject(request);
+      host.Play(512, 1.0f);
+    }
+    const auto replies = Replies(host.instance, Instance::kAtomBytes);
+    ASSERT_EQ(replies.size(), 1u);
+    float replyPeak = 0.0f;
+    std::memcpy(&replyPeak, replies[0].data() + replies[0].size() - sizeof(float), sizeof(float));
+    EXPECT_GT(replyPeak, 0.9f) << "the editor's reply has the peak too";
     const InlineDisplaySurface* loud = host.Render(width, 1000);
     ASSERT_NE(loud, nullptr);
     const Picture sine = Copy(*loud);

@@ -116,6 +116,12 @@ private:
   std::vector<uint32_t> mAudioIn, mAudioOut;
 };
 
+// The URID of one of the plug-in's own names, <plug-in URI>#name.
+LV2_URID Own(const char* name);
+// The scope replies in the notify sequence, each the bytes of its vector; a failure for
+// anything that is not a well-formed reply or a sequence reaching past the announced capacity.
+std::vector<std::vector<uint8_t>> Replies(const Instance& instance, size_t capacity);
+
 // The port indices of the description by class, in index order.
 std::vector<uint32_t> PortsOfClass(const char* inputOrOutputURI, const char* typeURI);
 } // namespace lv2test
