@@ -179,18 +179,23 @@ TEST(InlineDisplay, RenderWhileRunOnAnotherThread)
   InlineHost host;
   ASSERT_NE(host.display, nullptr);
   std::atomic<bool> stop = false;
+  std::atomic<int> cycles = 0;
   std::thread audio(
       [&]
       {
         while (!stop.load())
+        {
           host.Play(256, 0.8f);
+          ++cycles;
+        }
       });
-  int pictures = 0;
-  for (int i = 0; i < 200; ++i)
-    pictures += host.Render(i % 2 ? 160u : 300u, 60u) != nullptr ? 1 : 0;
+  // However the two threads are scheduled, the pictures overlap a good number of cycles.
+  int rendered = 0, pictures = 0;
+  for (; rendered < 200 || cycles.load() < 100; ++rendered)
+    pictures += host.Render(rendered % 2 ? 160u : 300u, 60u) != nullptr ? 1 : 0;
   stop = true;
   audio.join();
-  EXPECT_EQ(pictures, 200);
+  EXPECT_EQ(pictures, rendered);
   EXPECT_GT(host.draws.calls.load(), 0);
 }
 } // namespace
