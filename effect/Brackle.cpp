@@ -485,6 +485,7 @@ Brackle::Brackle(const InstanceInfo& info) : BracklePluginBase(info, BrackleConf
 void Brackle::OnReset()
 {
   const double sampleRate = GetSampleRate();
+  mCyclePeak = 0.0f;
   mCrusher.holdCounter = 0;
   mCrusher.heldLeft = 0.0;
   mCrusher.heldRight = 0.0;
@@ -577,10 +578,18 @@ void Brackle::MergePeak(double peak)
   // Narrowing is monotonic, so narrowing the block maximum equals the maximum of the
   // narrowed samples.
   const float blockPeak = static_cast<float>(peak);
+  if (blockPeak > mCyclePeak) mCyclePeak = blockPeak;
   float seen = mPeak.load();
   while (blockPeak > seen && !mPeak.compare_exchange_weak(seen, blockPeak))
   {
   }
+}
+
+float Brackle::TakeCycleDisplayPeak()
+{
+  const float peak = mCyclePeak;
+  mCyclePeak = 0.0f;
+  return peak;
 }
 
 void Brackle::SetCrusherTargets()

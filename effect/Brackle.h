@@ -58,6 +58,10 @@ public:
   // Audio thread, in bindings that answer the page in the cycle: the same reply and the same
   // holding rule, a held request being asked again each cycle; a fresh page is answered.
   int OnCycleRequest(int msgTag, bool fresh, void* reply, int capacity) override;
+  // The display is the scope ring: its peak (the meter's, kept apart from TakePeak's) and
+  // the editor's trace.
+  float TakeCycleDisplayPeak() override;
+  int PickDisplayTrace(std::span<float> trace) const override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;
   void OnGetLocalDownloadPathForFile(const char* fileName, TextBuffer& localPath) override;
   void OnDownloadedFile(const char* path) override;
@@ -105,6 +109,8 @@ private:
   std::atomic<float> mScopeBuffer[kScopeSize] = {};
   std::atomic<int> mScopeWritePos = 0;
   std::atomic<float> mPeak = 0.0f;
+  // Audio thread: the largest block peak since the last TakeCycleDisplayPeak.
+  float mCyclePeak = 0.0f;
   // The thread answering the page (UI thread; audio thread with OnCycleRequest): the last
   // reply the page got, and the timer of a held request (UI thread only).
   float mLastScopeReply[kScopePoints + 1] = {};

@@ -47,6 +47,13 @@ bool Brackle::MakeScopeReplyIfNew(float* reply)
   return true;
 }
 
+int Brackle::PickDisplayTrace(std::span<float> trace) const
+{
+  if (trace.size() < kScopePoints) return 0;
+  PickScopeTrace(*this, trace.first<kScopePoints>());
+  return kScopePoints;
+}
+
 bool Brackle::SendScopeReplyIfNew()
 {
   float reply[kScopePoints + 1];

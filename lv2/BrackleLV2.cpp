@@ -17,10 +17,19 @@ static_assert(kMessageBytes >= Brackle::kScopeReplySize + sizeof(LV2_Atom_Sequen
 } // namespace
 
 const LV2PluginInfo kLV2PluginInfo = {
-    "urn:ombrel:brackle", "DistortionPlugin", "https://spdx.org/licenses/GPL-3.0-or-later",
-    "BRACKLE.so",         "brackle.ttl",      "presets.ttl",
-    kMessageBytes,        "ScopeRequest",     "ScopeReply",
-    "scopeData",          "scopeFresh",       kMsgTagScopeRequest,
+    "urn:ombrel:brackle",
+    "DistortionPlugin",
+    "https://spdx.org/licenses/GPL-3.0-or-later",
+    "BRACKLE.so",
+    "brackle.ttl",
+    "presets.ttl",
+    kMessageBytes,
+    "ScopeRequest",
+    "ScopeReply",
+    "scopeData",
+    "scopeFresh",
+    kMsgTagScopeRequest,
+    Brackle::kScopeSize / 2,
 };
 
 IPlugLV2* MakeLV2Plug(const InstanceInfo& info)

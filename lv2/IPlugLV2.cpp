@@ -169,5 +169,6 @@ void IPlugLV2::Run(uint32_t nFrames)
   TakeRequests();
   const int n = nFrames > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(nFrames);
   ProcessHostBlock(mAudio[kInput].data(), mPorts.nAudioIn, mAudio[kOutput].data(), n);
+  mInline.Cycle(nFrames, GetSampleRate(), TakeCycleDisplayPeak());
   AnswerRequest(notifyCapacity);
 }

@@ -3,6 +3,7 @@
 #include "IPlugAPIBase.h"
 #include "IPlugProcessor.h"
 #include "InstanceInfo.h"
+#include "LV2InlineDisplay.h"
 #include "LV2Ports.h"
 #include "LV2Urids.h"
 
@@ -36,6 +37,18 @@ public:
   // the notify port. Allocates nothing, takes no lock.
   void Run(uint32_t nFrames);
 
+  // Inline display. At instantiation, before Run: the host's queue_draw, which Run then calls
+  // while the picture changes. settleFrames: the frames the product's display trace spans.
+  void SetInlineQueueDraw(const InlineDisplayQueueDraw& queueDraw, uint32_t settleFrames)
+  {
+    mInline.SetQueueDraw(queueDraw, settleFrames);
+  }
+  // The host's GUI thread, concurrently with Run: the picture at most width × maxHeight.
+  InlineDisplaySurface* RenderInline(uint32_t width, uint32_t maxHeight)
+  {
+    return mInline.Render(*this, width, maxHeight);
+  }
+
 private:
   // Changed control values go through the parameter's constrain (NaN gives the default,
   // out of range clamps) and the parameter-change hook; the enabled port sets bypass.
@@ -62,4 +75,5 @@ private:
   int mRequestTag = 0;
   bool mRequestPending = false;
   bool mRequestFresh = false;
+  LV2InlineDisplay mInline;
 };

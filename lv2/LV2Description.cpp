@@ -2,6 +2,7 @@
 
 #include "CLocale.h"
 #include "IPlugLV2.h"
+#include "InlineDisplayExtension.h"
 
 #include <cctype>
 #include <cmath>
@@ -202,7 +203,9 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   out += "    lv2:minorVersion " + Integer((version >> 8) & 0xFF) + " ;\n";
   out += "    lv2:microVersion " + Integer(version & 0xFF) + " ;\n";
   out += "    lv2:requiredFeature urid:map ;\n";
-  out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
+  out += "    lv2:optionalFeature lv2:hardRTCapable , opts:options , " +
+         Uri(kInlineDisplayQueueDrawUri) + " ;\n";
+  out += "    lv2:extensionData " + Uri(kInlineDisplayInterfaceUri) + " ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:port\n";
   std::string list;
@@ -235,7 +238,11 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   AtomPort(list, "Input", ports.ControlIn(), "control", "Control", info.messageBytes);
   next();
   AtomPort(list, "Output", ports.Notify(), "notify", "Notify", info.messageBytes);
-  return out + list + " .\n";
+  // Ardour's inline-display extension ships no description of its own: its two URIs are
+  // typed here, so validators know what they are.
+  list += " .\n\n" + Uri(kInlineDisplayQueueDrawUri) + "\n    a lv2:Feature .\n\n" +
+          Uri(kInlineDisplayInterfaceUri) + "\n    a lv2:ExtensionData .\n";
+  return out + list;
 }
 
 std::string PresetsTurtle(IPlugLV2& plug, const LV2PluginInfo& info)

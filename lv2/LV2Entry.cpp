@@ -1,5 +1,6 @@
 // The module's one export, lv2_descriptor, and the descriptor's functions.
 #include "IPlugLV2.h"
+#include "InlineDisplayExtension.h"
 #include "LV2PluginInfo.h"
 
 #include <lv2/atom/atom.h>
@@ -19,6 +20,7 @@ struct HostFeatures
 {
   const LV2_URID_Map* map = nullptr;
   const LV2_Options_Option* options = nullptr;
+  const InlineDisplayQueueDraw* queueDraw = nullptr;
 };
 
 HostFeatures ReadFeatures(const LV2_Feature* const* features)
@@ -32,6 +34,8 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features)
       host.map = static_cast<const LV2_URID_Map*>(features[i]->data);
     else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
       host.options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    else if (std::strcmp(uri, kInlineDisplayQueueDrawUri) == 0)
+      host.queueDraw = static_cast<const InlineDisplayQueueDraw*>(features[i]->data);
   }
   if (host.map && !host.map->map) host.map = nullptr;
   return host;
@@ -90,6 +94,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     std::unique_ptr<IPlugLV2> plug(MakeLV2Plug(InstanceInfo{}));
     if (!plug->Setup(sampleRate, MaxBlockLength(host), MapUrids(host), kLV2PluginInfo.requestTag))
       return nullptr;
+    if (host.queueDraw)
+      plug->SetInlineQueueDraw(*host.queueDraw, kLV2PluginInfo.inlineSettleFrames);
     return plug.release();
   }
   catch (...)
@@ -123,8 +129,15 @@ void Cleanup(LV2_Handle handle)
   delete Plug(handle);
 }
 
-const void* ExtensionData(const char*)
+InlineDisplaySurface* RenderInline(LV2_Handle handle, uint32_t width, uint32_t maxHeight)
 {
+  return Plug(handle)->RenderInline(width, maxHeight);
+}
+
+const void* ExtensionData(const char* uri)
+{
+  static const InlineDisplayInterface inlineDisplay = {RenderInline};
+  if (uri && std::strcmp(uri, kInlineDisplayInterfaceUri) == 0) return &inlineDisplay;
   return nullptr;
 }
 } // namespace

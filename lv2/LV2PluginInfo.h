@@ -24,6 +24,8 @@ struct LV2PluginInfo
   const char* replyData;
   const char* fresh;
   int requestTag;
+  // Frames the inline display's trace spans: silence that long leaves it flat.
+  unsigned inlineSettleFrames;
 };
 
 // Defined once per product (lv2/BrackleLV2.cpp for the effect).

@@ -59,6 +59,15 @@ public:
   {
     return -1;
   }
+  // For bindings that draw a small picture of the output for the host (no editor involved).
+  // Audio thread, once per cycle after its blocks: the largest output magnitude the blocks
+  // since the previous call put into the product's display, cleared by the call; 0 when they
+  // put nothing but silence there (or processed nothing: bypass, no block).
+  virtual float TakeCycleDisplayPeak() { return 0.0f; }
+  // Any thread, lock-free, one caller at a time: the display's trace, oldest first, full
+  // scale ±1, into trace. Returns the points written; 0 when the product has no display or
+  // trace is too small for it.
+  virtual int PickDisplayTrace(std::span<float> /*trace*/) const { return 0; }
   // Bindings that deliver MIDI override this; here nothing is delivered.
   virtual bool SendMidiMsg(const IMidiMsg&) { return false; }
   virtual bool SendMidiMsgs(std::span<const IMidiMsg> msgs);

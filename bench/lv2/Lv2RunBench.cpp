@@ -2,11 +2,14 @@
 // effect's single-precision block call (the core binding's ProcessFloat) on the same
 // material, in one run. Prints the LV2 case as a ratio to the direct call (target 1.05x).
 // Lv2RunScope is run() with an editor's scope request in every cycle, each one answered
-// (the material moves the peak), next to Lv2Run without requests.
+// (the material moves the peak), next to Lv2Run without requests. Lv2RunInline is run()
+// given the inline display's queue_draw feature, which it feeds every cycle and calls while
+// the picture changes (the material never settles), as Ardour's mixer strip does.
 // On a shared machine run it pinned to one core with --benchmark_repetitions=12
 // --benchmark_enable_random_interleaving=true; instructions_per_call.py gives the load-free
 // instruction counts.
 #include "Brackle.h"
+#include "InlineDisplayExtension.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -105,7 +108,12 @@ void PutScopeRequest(LV2_Atom_Sequence* sequence)
   sequence->atom.size += sizeof event + sizeof body;
 }
 
-[[gnu::noinline]] void RunThroughLv2(benchmark::State& state, bool scopeRequests)
+void CountDraw(void* draws)
+{
+  ++*static_cast<uint32_t*>(draws);
+}
+
+[[gnu::noinline]] void RunThroughLv2(benchmark::State& state, bool scopeRequests, bool queueDraw)
 {
   const LV2_Descriptor* descriptor = Descriptor();
   LV2_URID_Map map = {nullptr, MapUri};
@@ -117,7 +125,11 @@ void PutScopeRequest(LV2_Atom_Sequence* sequence)
   const LV2_Feature mapFeature = {LV2_URID__map, &map};
   const LV2_Feature optionsFeature = {LV2_OPTIONS__options,
                                       const_cast<LV2_Options_Option*>(options)};
-  const LV2_Feature* features[] = {&mapFeature, &optionsFeature, nullptr};
+  uint32_t draws = 0;
+  InlineDisplayQueueDraw drawRequests = {&draws, CountDraw};
+  const LV2_Feature drawFeature = {kInlineDisplayQueueDrawUri, &drawRequests};
+  const LV2_Feature* features[] = {&mapFeature, &optionsFeature, queueDraw ? &drawFeature : nullptr,
+                                   nullptr};
   LV2_Handle handle = descriptor->instantiate(descriptor, kRate, "", features);
   if (!handle)
   {
@@ -151,6 +163,7 @@ void PutScopeRequest(LV2_Atom_Sequence* sequence)
   }
   if (scopeRequests && replies != state.iterations())
     state.SkipWithError("a scope request went unanswered");
+  if (queueDraw && draws == 0) state.SkipWithError("no picture was asked for");
   descriptor->deactivate(handle);
   descriptor->cleanup(handle);
   state.SetItemsProcessed(state.iterations() * kBlock);
@@ -159,16 +172,22 @@ void PutScopeRequest(LV2_Atom_Sequence* sequence)
 BENCHMARK(Direct)->Name("Direct/Block512");
 void ThroughLv2(benchmark::State& state)
 {
-  RunThroughLv2(state, false);
+  RunThroughLv2(state, false, false);
 }
 
 void ThroughLv2WithScopeRequests(benchmark::State& state)
 {
-  RunThroughLv2(state, true);
+  RunThroughLv2(state, true, false);
+}
+
+void ThroughLv2WithInlineDisplay(benchmark::State& state)
+{
+  RunThroughLv2(state, false, true);
 }
 
 BENCHMARK(ThroughLv2)->Name("Lv2Run/Block512");
 BENCHMARK(ThroughLv2WithScopeRequests)->Name("Lv2RunScope/Block512");
+BENCHMARK(ThroughLv2WithInlineDisplay)->Name("Lv2RunInline/Block512");
 
 } // namespace
 

@@ -122,11 +122,14 @@ TEST(Description, FeaturesClassAndVersion)
   ASSERT_EQ(lilv_nodes_size(required), 1u);
   EXPECT_EQ(AsURI(lilv_nodes_get(required, lilv_nodes_begin(required))), LV2_URID__map);
   lilv_nodes_free(required);
-  for (const char* feature : {LV2_CORE__hardRTCapable, LV2_OPTIONS__options})
+  for (const char* feature :
+       {LV2_CORE__hardRTCapable, LV2_OPTIONS__options, kInlineDisplayQueueDrawUri})
   {
     const Node node = URI(feature);
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, node.get())) << feature;
   }
+  const Node inlineDisplay = URI(kInlineDisplayInterfaceUri);
+  EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, inlineDisplay.get()));
   const Node inPlaceBroken = URI(LV2_CORE__inPlaceBroken);
   EXPECT_FALSE(lilv_plugin_has_feature(plugin, inPlaceBroken.get()));
 

@@ -8,7 +8,11 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "InlineDisplayExtension.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +40,17 @@ LV2_URID Map(const char* uri);
 struct HostFeatures
 {
   bool map = true;
-  int maxBlockLength = 0; // 0: no options feature
+  int maxBlockLength = 0;             // 0: no options feature
+  const LV2_Feature* extra = nullptr; // one more feature, e.g. the inline display's
+};
+
+// The inline display's queue_draw feature, counting the plug-in's calls (from any thread).
+struct QueueDrawCounter
+{
+  std::atomic<int> calls = 0;
+  InlineDisplayQueueDraw data = {this,
+                                 [](void* self) { ++static_cast<QueueDrawCounter*>(self)->calls; }};
+  LV2_Feature feature = {kInlineDisplayQueueDrawUri, &data};
 };
 
 // Port buffers of one instance: audio channels of `capacity` frames, one float per
@@ -53,6 +67,11 @@ public:
   Instance& operator=(const Instance&) = delete;
 
   LilvInstance* Get() const { return mInstance; }
+  const void* ExtensionData(const char* uri) const
+  {
+    return lilv_instance_get_extension_data(mInstance, uri);
+  }
+  LV2_Handle Handle() const { return lilv_instance_get_handle(mInstance); }
   uint32_t PortIndex(const char* symbol) const;
   float& Control(const char* symbol) { return mControls[PortIndex(symbol)]; }
   // inPlace: each output shares its input's buffer.
@@ -96,6 +115,12 @@ private:
   std::vector<uint64_t> mControlIn, mNotify;
   std::vector<uint32_t> mAudioIn, mAudioOut;
 };
+
+// The URID of one of the plug-in's own names, <plug-in URI>#name.
+LV2_URID Own(const char* name);
+// The scope replies in the notify sequence, each the bytes of its vector; a failure for
+// anything that is not a well-formed reply or a sequence reaching past the announced capacity.
+std::vector<std::vector<uint8_t>> Replies(const Instance& instance, size_t capacity);
 
 // The port indices of the description by class, in index order.
 std::vector<uint32_t> PortsOfClass(const char* inputOrOutputURI, const char* typeURI);

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace lv2test
 {
@@ -31,9 +32,12 @@ TEST(RealtimeRun, NoAllocationLockOrSystemCallInRun)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (const bool inPlace : {false, true})
+  // With the inline display's queue_draw too: run() feeds its throttle and calls the host.
+  QueueDrawCounter draws;
+  for (const auto& [inPlace, queueDraw] : {std::pair{false, false}, std::pair{true, false},
+                                           std::pair{false, true}, std::pair{true, true}})
   {
-    Instance instance(48000.0, {true, 512}, 4096);
+    Instance instance(48000.0, {true, 512, queueDraw ? &draws.feature : nullptr}, 4096);
     ASSERT_NE(instance.Get(), nullptr);
     instance.ConnectAudio(inPlace);
     instance.Activate();
@@ -66,12 +70,14 @@ TEST(RealtimeRun, NoAllocationLockOrSystemCallInRun)
           }
         });
     instance.Deactivate();
-    EXPECT_EQ(counts.allocations, 0) << (inPlace ? "in place" : "separate") << ", first from "
-                                     << DescribeCaller(counts.firstAllocationCaller);
+    EXPECT_EQ(counts.allocations, 0)
+        << (inPlace ? "in place" : "separate") << (queueDraw ? ", queue_draw" : "")
+        << ", first from " << DescribeCaller(counts.firstAllocationCaller);
     EXPECT_EQ(counts.deallocations, 0);
     EXPECT_EQ(counts.locks, 0) << DescribeCaller(counts.firstLockCaller);
     EXPECT_TRUE(NoSystemCalls(counts)) << (inPlace ? "in place" : "separate");
   }
+  EXPECT_GT(draws.calls.load(), 0) << "the cycles must ask for pictures, or this proves nothing";
 }
 TEST(RealtimeRun, NoAllocationOrLockAnsweringScopeRequests)
 {

@@ -15,44 +15,6 @@ namespace lv2test
 {
 namespace
 {
-LV2_URID Own(const char* name)
-{
-  return Map((std::string(kPluginURI) + "#" + name).c_str());
-}
-
-// The replies in the notify sequence, each the bytes of its vector; a failure for anything
-// that is not a well-formed reply or a sequence reaching past the announced capacity.
-std::vector<std::vector<uint8_t>> Replies(const Instance& instance, size_t capacity)
-{
-  const LV2_Atom_Sequence& sequence = instance.Notify();
-  std::vector<std::vector<uint8_t>> replies;
-  EXPECT_EQ(sequence.atom.type, Map(LV2_ATOM__Sequence));
-  EXPECT_LE(sizeof(LV2_Atom) + sequence.atom.size, capacity);
-  if (sequence.atom.type != Map(LV2_ATOM__Sequence) ||
-      sizeof(LV2_Atom) + sequence.atom.size > capacity)
-    return replies;
-  LV2_ATOM_SEQUENCE_FOREACH(&sequence, event)
-  {
-    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-    EXPECT_EQ(event->body.type, Map(LV2_ATOM__Object));
-    EXPECT_EQ(object->body.otype, Own("ScopeReply"));
-    int properties = 0;
-    LV2_ATOM_OBJECT_FOREACH(object, property)
-    {
-      ++properties;
-      EXPECT_EQ(property->key, Own("scopeData"));
-      const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(&property->value);
-      EXPECT_EQ(vector->atom.type, Map(LV2_ATOM__Vector));
-      EXPECT_EQ(vector->body.child_type, Map(LV2_ATOM__Float));
-      EXPECT_EQ(vector->body.child_size, sizeof(float));
-      const auto* data = reinterpret_cast<const uint8_t*>(&vector->body + 1);
-      replies.emplace_back(data, data + (vector->atom.size - sizeof(LV2_Atom_Vector_Body)));
-    }
-    EXPECT_EQ(properties, 1);
-  }
-  return replies;
-}
-
 // The effect on the core binding with a recording page: the reference for the bytes.
 class ReferenceEditor
 {

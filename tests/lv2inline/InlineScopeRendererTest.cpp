@@ -215,14 +215,7 @@ TEST(InlineTrace, FullScaleFillsTheHeight)
     {
       InlineScopeRenderer renderer;
       const Picture picture(renderer.Draw(size.width, size.height, Sine(amplitude), 0.0f));
-      int top = size.height, bottom = -1;
-      for (int x = 0; x < picture.TraceWidth(); ++x)
-      {
-        const auto [first, last] = picture.InkedRows(x, 0.5);
-        if (first < 0) continue;
-        top = std::min(top, first);
-        bottom = std::max(bottom, last);
-      }
+      const auto [top, bottom] = picture.TraceExtent(0.5);
       const double reach = std::min(amplitude, 1.0f) * (size.height - 1.0) / 2.0;
       const double middle = (size.height - 1) / 2.0;
       EXPECT_NEAR(top, middle - reach, 1.0)
@@ -253,14 +246,7 @@ TEST(InlineTrace, DrawsTheEffectsScopeRing)
 
   InlineScopeRenderer renderer;
   const Picture picture(renderer.Draw(160, 40, trace, plug.TakePeak()));
-  int top = 40, bottom = -1;
-  for (int x = 0; x < picture.TraceWidth(); ++x)
-  {
-    const auto [first, last] = picture.InkedRows(x, 0.5);
-    if (first < 0) continue;
-    top = std::min(top, first);
-    bottom = std::max(bottom, last);
-  }
+  const auto [top, bottom] = picture.TraceExtent(0.5);
   EXPECT_NEAR(top, 19.5 - *high * 19.5, 1.0);
   EXPECT_NEAR(bottom, 19.5 - *low * 19.5, 1.0);
 }
@@ -280,8 +266,6 @@ TEST(InlineMeter, LitHeightFollowsTheDbfsScale)
                         {0.001f, 0.0},     {1e-9f, 0.0},       {nan, 0.0}};
   constexpr int kWidth = 160, kHeight = 60;
   const int column = kWidth - InlineScopeRenderer::MeterWidth(kWidth) / 2 - 1;
-  const auto stripe = [](std::uint32_t p)
-  { return p == InlinePalette::kMeterStripe || p == InlinePalette::kMeterStripeGap; };
   for (const Case c : cases)
   {
     InlineScopeRenderer renderer;
@@ -289,8 +273,7 @@ TEST(InlineMeter, LitHeightFollowsTheDbfsScale)
     int lit = 0;
     for (int y = 0; y < kHeight; ++y)
     {
-      const bool isLit = !stripe(picture.At(column, y));
-      if (isLit)
+      if (picture.MeterLit(y))
       {
         ++lit;
       }

@@ -3,6 +3,7 @@
 #include "InlinePalette.h"
 #include "InlineScopeRenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -49,5 +50,25 @@ struct Picture
         last = y;
       }
     return {first, last};
+  }
+  // The meter's middle column at row y shows the bar, not the unlit stripes.
+  bool MeterLit(int y) const
+  {
+    const std::uint32_t p = At(width - InlineScopeRenderer::MeterWidth(width) / 2 - 1, y);
+    return p != InlinePalette::kMeterStripe && p != InlinePalette::kMeterStripeGap;
+  }
+  // Top and bottom rows inked at least `threshold` over all trace columns; {height, -1}
+  // when none is.
+  std::pair<int, int> TraceExtent(double threshold) const
+  {
+    int top = height, bottom = -1;
+    for (int x = 0; x < TraceWidth(); ++x)
+    {
+      const auto [first, last] = InkedRows(x, threshold);
+      if (first < 0) continue;
+      top = std::min(top, first);
+      bottom = std::max(bottom, last);
+    }
+    return {top, bottom};
   }
 };
