@@ -329,8 +329,25 @@ fi
 ardour_gone() { ! ardour_alive; }
 quit_by=
 # The window manager gives the keyboard to the main window first, as a user's click would.
-[ -n "$main_window" ] && xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
-if [ -n "$main_window" ] && xdotool key --window "$main_window" ctrl+q && poll 20 ardour_gone; then
+# Under load the activation can land after the key, so Ctrl+Q is pressed again (typed into
+# the focused window) up to twice before SIGTERM is taken as a failure.
+quit_with_ctrl_q() {
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
+    if [ "$attempt" = 1 ]; then
+      xdotool key --window "$main_window" ctrl+q || true
+    else
+      xdotool key --clearmodifiers ctrl+q || true
+    fi
+    if poll 10 ardour_gone; then
+      [ "$attempt" = 1 ] || echo "  note  Ctrl+Q was pressed $attempt times"
+      return 0
+    fi
+  done
+  return 1
+}
+if [ -n "$main_window" ] && quit_with_ctrl_q; then
   quit_by="Session > Quit (Ctrl+Q)"
 else
   kill -TERM "$ardour_pid" 2>/dev/null
