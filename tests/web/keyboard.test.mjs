@@ -12,6 +12,12 @@ for (const type of ['keydown', 'keyup'])
   window.addEventListener(type, (e) => setTimeout(() => window.__keys.push({ type, key: e.key, prevented: e.defaultPrevented })), true);
 `;
 
+// What the page sent apart from the scope poller's requests, which a slow run may retry at
+// any moment (the pages here get no scope replies).
+async function sentByKeys(ui) {
+  return (await ui.sent()).filter((m) => m.msg !== 'SAMFUI');
+}
+
 async function focusedIndex(ui) {
   return ui.page.evaluate(() => {
     const el = document.activeElement;
@@ -73,12 +79,12 @@ describe('keyboard', () => {
       const log = await keyLog(ui);
       assert.ok(log.length >= 2 * left.length, JSON.stringify(log));
       assert.deepEqual(log.filter((k) => k.prevented), [], 'nothing was cancelled');
-      assert.deepEqual(await ui.sent(), [], 'the host key scripts saw none of them and no knob moved');
+      assert.deepEqual(await sentByKeys(ui), [], 'the host key scripts saw none of them and no knob moved');
       assert.deepEqual(await ui.page.evaluate(() => window.__hostKeys), []);
       assert.equal(await focusedIndex(ui), 3);
       await ui.page.keyboard.press('Space');
       assert.deepEqual(await ui.page.evaluate(() => window.__hostKeys), [{ keyCode: 32 }], 'Space is named back with a knob focused too');
-      assert.deepEqual(await ui.sent(), []);
+      assert.deepEqual(await sentByKeys(ui), []);
     });
   });
 
@@ -103,7 +109,7 @@ describe('keyboard', () => {
         'one report per press, none per release',
       );
       assert.ok((await keyLog(ui)).every((k) => k.prevented), 'WebKit must not act on them itself');
-      assert.deepEqual(await ui.sent(), [], 'no knob moved and the host key scripts saw nothing');
+      assert.deepEqual(await sentByKeys(ui), [], 'no knob moved and the host key scripts saw nothing');
     });
   });
 });
