@@ -1,4 +1,4 @@
-# Runs lv2_validate on the bundle's Turtle files against the specification bundles in
+# Runs lv2_validate on the bundle's Turtle files against the LV2 vocabulary bundles in
 # /usr/lib/lv2 and fails on any error or warning it reports.
 file(GLOB _ttl ${BUNDLE}/*.ttl)
 execute_process(COMMAND ${VALIDATE} ${_ttl} RESULT_VARIABLE _result OUTPUT_VARIABLE _out
