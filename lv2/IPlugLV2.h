@@ -57,6 +57,8 @@ public:
   {
     mEditorHost = host;
     mRequestTag = requestTag;
+    // The page about to load has no trace; it may ask before it reports being loaded.
+    mPageFresh = true;
   }
   void BeginInformHostOfParamChange(int paramIdx) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
