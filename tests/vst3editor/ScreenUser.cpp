@@ -49,3 +49,29 @@ void ScreenUser::Click(int x, int y)
   mX.Button(false);
   mRunFor(150ms);
 }
+
+void ScreenUser::DoubleClick(int x, int y)
+{
+  mX.MoveTo(x, y);
+  mRunFor(50ms);
+  for (int click = 0; click < 2; ++click)
+  {
+    mX.Button(true);
+    mX.Button(false);
+    mX.Sync();
+    mRunFor(20ms);
+  }
+  mRunFor(150ms);
+}
+
+void ScreenUser::Tap(unsigned long keysym)
+{
+  mX.Tap(keysym);
+  mRunFor(200ms);
+}
+
+void ScreenUser::Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers)
+{
+  mX.Tap(keysym, modifiers);
+  mRunFor(50ms);
+}

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 class ScreenUser
 {
@@ -24,6 +25,11 @@ public:
   // A pointer drag with the left button from (x, y) by (dx, dy) in steps.
   void Drag(int x, int y, int dx, int dy, int steps = 10);
   void Click(int x, int y);
+  // Two clicks in quick succession, as a double-click.
+  void DoubleClick(int x, int y);
+  // Presses and releases a key (an X keysym), with modifier keys held around it.
+  void Tap(unsigned long keysym);
+  void Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers);
 
 private:
   X11Host& mX;
