@@ -186,10 +186,15 @@ void LV2UIRig::RunFor(std::chrono::milliseconds span)
   const auto end = std::chrono::steady_clock::now() + span;
   do
   {
-    DeliverNotify();
-    if (mUI) mIdle->idle(mUI);
+    ServiceOnce();
     std::this_thread::sleep_for(10ms);
   } while (std::chrono::steady_clock::now() < end);
+}
+
+void LV2UIRig::ServiceOnce()
+{
+  DeliverNotify();
+  if (mUI) mIdle->idle(mUI);
 }
 
 void LV2UIRig::DeliverNotify()

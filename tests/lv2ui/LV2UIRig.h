@@ -72,6 +72,8 @@ public:
 
   // The host's UI thread for span: idle calls and port events about every 10 ms.
   void RunFor(std::chrono::milliseconds span);
+  // One turn of it: the waiting port events, then one idle call.
+  void ServiceOnce();
   ScreenUser& User() { return mUser; }
   X11Host& X() { return mX; }
 

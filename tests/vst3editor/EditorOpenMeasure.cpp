@@ -5,6 +5,7 @@
 // attached() returning, to the first non-blank picture, and of removed().
 // Run under an X server: measure-editor-open.sh.
 #include "EditorRig.h"
+#include "TimingStats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,25 +15,6 @@
 using namespace vst3editor;
 using Clock = std::chrono::steady_clock;
 
-namespace
-{
-double Ms(Clock::duration d)
-{
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Stats
-{
-  std::vector<double> values;
-  void Print(const char* name)
-  {
-    std::sort(values.begin(), values.end());
-    const double median = values[values.size() / 2];
-    std::printf("%-28s median %7.1f ms   min %7.1f   max %7.1f\n", name, median, values.front(),
-                values.back());
-  }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,7 +47,7 @@ int main(int argc, char** argv)
               Ms(Clock::now() - coldStart));
   rig.Close();
 
-  Stats attached, shown, loaded, removed;
+  TimingStats attached, shown, loaded, removed;
   for (int round = 0; round < rounds; ++round)
   {
     rig.X().CreateWindow(kEditorWidth, kEditorHeight);
