@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <string>
 
@@ -268,8 +269,8 @@ TEST_F(LV2Editor, KeysAndDoubleClickAreGestures)
 }
 
 // The page's requests go out as atom messages (the first one of each new page flagged
-// fresh; the page may ask before it reports being loaded, and its first request after that
-// is flagged too), the plug-in's replies come back from the notify port while audio runs on its own
+// fresh, and one flagged fresh when the page reports being loaded, as it may have asked
+// before), the plug-in's replies come back from the notify port while audio runs on its own
 // thread: the trace shows a signal, keeps following it, and stays put with silence.
 TEST_F(LV2Editor, ScopeRepliesReachThePageWhileAudioRuns)
 {
@@ -309,6 +310,49 @@ TEST_F(LV2Editor, ScopeRepliesReachThePageWhileAudioRuns)
   EXPECT_EQ(mRig.AudioThreadLocks(), 0);
   for (const UIMessage& m : mRig.TakeMessages())
     EXPECT_FALSE(m.fresh) << "a later request is flagged fresh";
+}
+
+// A helper that dies or stops answering is replaced while the UI stays open, serviced by the
+// host's idle calls alone, none of which waits for the helper: the new page shows the values
+// the host holds and asks afresh for the trace.
+TEST_F(LV2Editor, DeadOrHungHelperIsReplacedWhileOpen)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const Image before = SetFromHost(2, 0.7);
+  ASSERT_FALSE(before.Empty());
+  struct Case
+  {
+    int signal;
+    const char* what;
+  } cases[] = {{SIGKILL, "dead"}, {SIGSTOP, "hung"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::vector<int> helpers = ChildProcesses();
+    ASSERT_EQ(helpers.size(), 1u);
+    mRig.TakeMessages();
+    mRig.TakeLongestIdle();
+    ::kill(helpers[0], c.signal);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto replaced = [&]
+    {
+      const std::vector<int> now = ChildProcesses();
+      return now.size() == 1 && now[0] != helpers[0];
+    };
+    while (!replaced() && std::chrono::steady_clock::now() < deadline)
+      mRig.RunFor(100ms);
+    ASSERT_TRUE(replaced()) << "the " << c.what << " helper was not replaced";
+    const Image again = mRig.User().WaitSettled(20s);
+    ASSERT_FALSE(again.Empty());
+    EXPECT_LT(DifferingPixels(again, before, {}, kShading), 200u)
+        << "the new page does not show what the host holds";
+    const std::vector<UIMessage> messages = mRig.TakeMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [](const UIMessage& m) { return m.fresh; }))
+        << "the new page's request is not flagged fresh";
+    // The hang is noticed after seconds; no single idle call may wait that long.
+    EXPECT_LT(mRig.TakeLongestIdle(), 2s);
+  }
 }
 
 // Closing leaves nothing behind: no child window in the host's, no helper process; a new
