@@ -1,8 +1,8 @@
 // What the editor costs through the LV2 UI, as an LV2 host shows it: instantiate to the page
 // loaded with its values (the same picture as a settled reference), with the host's idle
-// calls every `idle` ms; then the CPU of the open editor (the helper with WebKit's
+// calls about every 10 ms; then the CPU of the open editor (the helper with WebKit's
 // processes, the X server, the host's UI thread) while the plug-in plays a sine and silence.
-// Usage: brackle_lv2editor_measure ROUNDS SECONDS IDLE_MS [X_SERVER_PID]. Not a test: it
+// Usage: brackle_lv2editor_measure ROUNDS SECONDS [X_SERVER_PID]. Not a test: it
 // prints figures; measure-lv2-editor.sh runs it.
 #include "LV2UIRig.h"
 #include "ProcessTree.h"
@@ -54,8 +54,7 @@ int main(int argc, char** argv)
 {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  const int idleMs = argc > 3 ? std::atoi(argv[3]) : 10;
-  const pid_t server = argc > 4 ? static_cast<pid_t>(std::atoi(argv[4])) : 0;
+  const pid_t server = argc > 3 ? static_cast<pid_t>(std::atoi(argv[3])) : 0;
   if (!std::getenv("DISPLAY"))
   {
     std::fprintf(stderr, "needs an X server (DISPLAY)\n");
@@ -95,35 +94,21 @@ int main(int argc, char** argv)
       return 1;
     }
     instantiated.values.push_back(Ms(Clock::now() - start));
-    bool seen = false;
-    for (;;)
+    double firstPicture = 0, pageLoaded = 0;
+    if (!rig.User().TimeUntilShown(reference, start, 10ms,
+                                   firstPicture, pageLoaded, 20s))
     {
-      rig.ServiceOnce();
-      std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
-      const Image now = rig.X().Capture();
-      if (!seen && DistinctColours(now) > 50)
-      {
-        seen = true;
-        shown.values.push_back(Ms(Clock::now() - start));
-      }
-      if (SameInside(now, reference, {}))
-      {
-        loaded.values.push_back(Ms(Clock::now() - start));
-        break;
-      }
-      if (Clock::now() - start > 20s)
-      {
-        std::fprintf(stderr, "round %d: the page did not load\n", round);
-        return 1;
-      }
+      std::fprintf(stderr, "round %d: the page did not load\n", round);
+      return 1;
     }
+    shown.values.push_back(firstPicture);
+    loaded.values.push_back(pageLoaded);
     const auto closing = Clock::now();
     rig.Close();
     cleaned.values.push_back(Ms(Clock::now() - closing));
     rig.RunFor(200ms);
   }
-  std::printf("%d openings of the editor through the LV2 UI (warm), idle every %d ms:\n", rounds,
-              idleMs);
+  std::printf("%d openings of the editor through the LV2 UI (warm):\n", rounds);
   instantiated.Print("instantiate()");
   shown.Print("to first non-blank picture");
   loaded.Print("to page loaded with values");

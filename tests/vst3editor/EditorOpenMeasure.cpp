@@ -57,27 +57,14 @@ int main(int argc, char** argv)
     view->setFrame(&rig.Frame());
     view->attached(rig.X().Handle(), Steinberg::kPlatformTypeX11EmbedWindowID);
     attached.values.push_back(Ms(Clock::now() - start));
-    bool seen = false;
-    for (;;)
+    double firstPicture = 0, pageLoaded = 0;
+    if (!rig.User().TimeUntilShown(reference, start, 2ms, firstPicture, pageLoaded, 20s))
     {
-      rig.Loop().RunOnce(std::chrono::milliseconds(2));
-      const Image now = rig.X().Capture();
-      if (!seen && DistinctColours(now) > 50)
-      {
-        seen = true;
-        shown.values.push_back(Ms(Clock::now() - start));
-      }
-      if (SameInside(now, reference, {}))
-      {
-        loaded.values.push_back(Ms(Clock::now() - start));
-        break;
-      }
-      if (Clock::now() - start > 20s)
-      {
-        std::fprintf(stderr, "round %d: the page did not load\n", round);
-        return 1;
-      }
+      std::fprintf(stderr, "round %d: the page did not load\n", round);
+      return 1;
     }
+    shown.values.push_back(firstPicture);
+    loaded.values.push_back(pageLoaded);
     const auto removing = Clock::now();
     view->removed();
     removed.values.push_back(Ms(Clock::now() - removing));

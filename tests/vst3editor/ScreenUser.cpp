@@ -19,6 +19,34 @@ Image ScreenUser::WaitSettled(std::chrono::milliseconds limit)
   return {};
 }
 
+bool ScreenUser::TimeUntilShown(const Image& reference, std::chrono::steady_clock::time_point start,
+                                std::chrono::milliseconds turn, double& firstPictureMs,
+                                double& shownMs, std::chrono::milliseconds limit)
+{
+  const auto ms = [start]
+  {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  bool seen = false;
+  while (std::chrono::steady_clock::now() - start < limit)
+  {
+    mRunFor(turn);
+    const Image now = mX.Capture();
+    if (!seen && DistinctColours(now) > 50)
+    {
+      seen = true;
+      firstPictureMs = ms();
+    }
+    if (SameInside(now, reference, {}))
+    {
+      shownMs = ms();
+      return true;
+    }
+  }
+  return false;
+}
+
 Image ScreenUser::CaptureAfter(std::chrono::milliseconds span)
 {
   mRunFor(span);

@@ -20,6 +20,12 @@ public:
   // Services the loop and captures the window until the picture has stopped changing
   // (three equal captures in a row) and is not blank; the last capture, or empty on timeout.
   Image WaitSettled(std::chrono::milliseconds limit);
+  // For measurements: services the loop in turns of `turn` until the window shows reference;
+  // the milliseconds from start to the first non-blank picture and to reference. False when
+  // the picture has not come within limit.
+  bool TimeUntilShown(const Image& reference, std::chrono::steady_clock::time_point start,
+                      std::chrono::milliseconds turn, double& firstPictureMs, double& shownMs,
+                      std::chrono::milliseconds limit);
   // Services the loop for span, then captures.
   Image CaptureAfter(std::chrono::milliseconds span);
   // A pointer drag with the left button from (x, y) by (dx, dy) in steps.

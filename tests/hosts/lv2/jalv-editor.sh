@@ -15,20 +15,7 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
 helper_exe=$(realpath "$lv2_path/BRACKLE.lv2/brackle-webview-helper")
 jackd_pid="" jalv_pid=""
 
-wait_for() { # seconds, command...: polls every 0.2 s (generous: two loaded cores are slow)
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-stop() { # pid: TERM, then KILL after 10 s; always reaped
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null
-  wait_for 10 bash -c "! kill -0 $1" || kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 0
-}
+source "$here/session-tools.sh"
 cleanup() { stop "$jalv_pid"; stop "$jackd_pid"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
@@ -116,10 +103,5 @@ stop "$jalv_pid"; jalv_pid=""
 wait_for 10 bash -c "! helpers_running" 2>/dev/null
 running=$(helpers_running) && fail "a web view helper outlived jalv: $running"
 stop "$jackd_pid"; jackd_pid=""
-for proc in /proc/[0-9]*; do
-  if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qx "JACK_DEFAULT_SERVER=$JACK_DEFAULT_SERVER" &&
-     [ "${proc#/proc/}" != "$$" ]; then
-    fail "still running: ${proc#/proc/} $(tr '\0' ' ' <"$proc/cmdline")"
-  fi
-done
+no_session_process_left
 echo "jalv.gtk3: BRACKLE's editor shown ($(cat "$work/shot.txt")), a drag set Mix to $mix in jalv, nothing left running"
