@@ -19,14 +19,6 @@ source "$here/session-tools.sh"
 cleanup() { stop "$jalv_pid"; stop "$jackd_pid"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
-helpers_running() { # lists the processes running the bundle's helper
-  local proc found=1
-  for proc in /proc/[0-9]*; do
-    [ "$(readlink "$proc/exe" 2>/dev/null)" = "$helper_exe" ] && { echo "${proc#/proc/}"; found=0; }
-  done
-  return $found
-}
-
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 wait_for 60 jack_lsp || fail "the JACK server did not come up"
@@ -35,7 +27,7 @@ wait_for 60 jack_lsp || fail "the JACK server did not come up"
 cd "$work"
 LV2_PATH=$lv2_path jalv.gtk3 --jack-name brackle-jalv-ui urn:ombrel:brackle >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
-top_window="" helper_window=""
+top_window="" helper_window="" helper_pid=""
 find_windows() {
   kill -0 "$jalv_pid" || return 0
   top_window=$(xdotool search --all --pid "$jalv_pid" --name '^BRACKLE$' 2>/dev/null | head -1)
@@ -45,7 +37,7 @@ find_windows() {
     pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
     if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$helper_exe" ] &&
        xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-      helper_window=$id
+      helper_window=$id helper_pid=$pid
       return 0
     fi
   done
@@ -99,9 +91,18 @@ PY
 python3 -c "import sys; v = float(sys.argv[1]); sys.exit(0 if abs(v - 80.0) <= 1.5 else 1)" "$mix" 2>/dev/null ||
   fail "the drag did not set Mix to about 80 % in jalv (its saved state says $mix)"
 
+# The helpers jalv's UI started (the one found above, and any other child of jalv running the
+# bundle's helper) end with it.
+helpers=$helper_pid
+for proc in /proc/[0-9]*; do
+  [ "$(readlink "$proc/exe" 2>/dev/null)" = "$helper_exe" ] &&
+    [ "$(sed -n 's/^PPid:[[:space:]]*//p' "$proc/status" 2>/dev/null)" = "$jalv_pid" ] &&
+    helpers="$helpers ${proc#/proc/}"
+done
 stop "$jalv_pid"; jalv_pid=""
-wait_for 10 bash -c "! helpers_running" 2>/dev/null
-running=$(helpers_running) && fail "a web view helper outlived jalv: $running"
+for pid in $helpers; do
+  wait_for 10 bash -c "! kill -0 $pid" || fail "a web view helper (pid $pid) outlived jalv"
+done
 stop "$jackd_pid"; jackd_pid=""
 no_session_process_left
 echo "jalv.gtk3: BRACKLE's editor shown ($(cat "$work/shot.txt")), a drag set Mix to $mix in jalv, nothing left running"
