@@ -1,7 +1,8 @@
 // What the editor costs through the LV2 UI, as an LV2 host shows it: instantiate to the page
 // loaded with its values (the same picture as a settled reference), with the host's idle
 // calls about every 10 ms; then the CPU of the open editor (the helper with WebKit's
-// processes, the X server, the host's UI thread) while the plug-in plays a sine and silence.
+// processes, the X server, the host's UI thread) while the plug-in plays silence (quiet, before
+// any signal), a sine, and silence after it.
 // Usage: brackle_lv2editor_measure ROUNDS SECONDS [X_SERVER_PID]. Not a test: it
 // prints figures; measure-lv2-editor.sh runs it.
 #include "LV2UIRig.h"
@@ -34,6 +35,7 @@ std::vector<std::string> HelperPaths()
 
 void MeasureCpu(const char* what, LV2UIRig& rig, int seconds, pid_t server, pid_t uiThread)
 {
+  rig.RunFor(5s); // the change shows and settles: the meter's hold and fall included
   const std::string ui = "/proc/self/task/" + std::to_string(uiThread);
   const std::string x = "/proc/" + std::to_string(server);
   const std::vector<std::string> helpers = HelperPaths();
@@ -120,10 +122,10 @@ int main(int argc, char** argv)
     return 1;
   }
   const pid_t uiThread = static_cast<pid_t>(::syscall(SYS_gettid));
+  MeasureCpu("quiet", rig, seconds, server, uiThread);
   rig.SetSignal(0.5f);
   MeasureCpu("sine", rig, seconds, server, uiThread);
   rig.SetSignal(0.0f);
-  rig.RunFor(1s);
   MeasureCpu("silence", rig, seconds, server, uiThread);
   return 0;
 }
