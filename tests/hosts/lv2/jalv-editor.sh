@@ -72,12 +72,16 @@ find_dialog() {
 }
 wait_for 20 find_dialog || fail "jalv's save dialog did not open"
 # Without a window manager nothing gives the new dialog the keyboard: focus it, then its
-# name field (along its top).
-sleep 0.5
-xdotool windowfocus "$dialog" sleep 0.3 mousemove --window "$dialog" 400 25 click 1 sleep 0.3
-xdotool type --delay 30 "saved-state"
-xdotool sleep 0.3 key Return
-if ! wait_for 15 test -f "$work/saved-state/state.ttl"; then
+# name field (along its top). A loaded machine may still be building the dialog when the
+# keys come: then the name is typed again.
+for attempt in 1 2 3; do
+  sleep $attempt
+  xdotool windowfocus "$dialog" sleep 0.3 mousemove --window "$dialog" 400 25 click 1 sleep 0.3
+  xdotool key ctrl+a type --delay 30 "saved-state"
+  xdotool sleep 0.3 key Return
+  wait_for 10 test -f "$work/saved-state/state.ttl" && break
+done
+if [ ! -f "$work/saved-state/state.ttl" ]; then
   import -window root "$work/save-dialog.png" 2>/dev/null
   fail "jalv saved no state (the dialog as it was: $work/save-dialog.png)"
 fi
