@@ -33,66 +33,15 @@ rm -rf "$work"
 mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/vst3" "$artifacts"
 rm -f "$shot" "$failure_shot"
 log=$work/ardour.log
-failures=()
-SECONDS=0
-
-pass() { printf '  ok    %s (%ds)\n' "$*" "$SECONDS"; }
-fail() { printf '  FAIL  %s (%ds)\n' "$*" "$SECONDS"; failures+=("$*"); }
-# Polls a command until it succeeds or the timeout (seconds) runs out.
-poll() { # timeout command...
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.25
-  done
-}
+run_name="BRACKLE's editor in the Ardour GUI"
+source "$here/ardour-gui.sh"
+host_env+=(VST3_PATH="$work/vst3")
 
 cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
 helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
 # Ardour keeps its scan cache only while it is newer than the module, comparing whole
 # seconds: a module copied in the same second as the scan would count as changed.
 find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
-# Private folders only; no session bus, so nothing may start one and leave it behind.
-host_env=(env XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-          VST3_PATH="$work/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
-          LANG=C.UTF-8 LC_ALL=C.UTF-8)
-
-# Every process started for this run carries the private config folder in its environment:
-# Ardour, the helper, WebKit's processes and anything they launch.
-our_processes() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "${proc#/proc/}" = "$BASHPID" ] && continue
-    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$work/config"; then
-      echo "${proc#/proc/} $({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)"
-    fi
-  done
-}
-ardour_pid=
-cleanup() {
-  local pid
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
-  for pid in $(our_processes | cut -d' ' -f1); do kill -9 "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
-
-finish() {
-  printf '\nArdour editor run took %ds\n' "$SECONDS"
-  if [ ${#failures[@]} -gt 0 ]; then
-    printf '%d failed:\n' "${#failures[@]}"; printf '  %s\n' "${failures[@]}"
-    [ -f "$log" ] && { echo "--- last lines of $log"; grep -v '^Ardour: \[INFO\]' "$log" | tail -25; }
-    exit 1
-  fi
-  echo "BRACKLE's editor in the Ardour GUI: all checks passed"
-  exit 0
-}
-# A check the rest depends on: stop here, with a picture of the screen.
-give_up() {
-  fail "$*"
-  import -window root "$failure_shot" 2>/dev/null && echo "  screen: $failure_shot"
-  finish
-}
 
 echo "--- session with BRACKLE on a bus"
 "${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
@@ -116,32 +65,11 @@ if window_state=$(python3 "$here/show-editor-at-load.py" "$work/session/brackle.
 else
   give_up "session marked with BRACKLE's plug-in window open"
 fi
-# Preselected Dummy backend, started without the Audio/MIDI Setup dialog; the marker file
-# of an earlier run of this version keeps the first-run wizard away.
-cp "$here/config" "$work/config/ardour7/config"
-touch "$work/config/ardour7/.a7"
-
-# A window manager that focuses on click, as on a desktop: openbox, unless one runs already.
-# It is not one of the processes started for the editor, so it runs without their marker.
-# (A window manager that has gone may leave its supporting window's id on the root.)
-wm_runs() {
-  local id
-  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-  [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
-}
-wm_pid=
-if ! wm_runs; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  poll 20 wm_runs || give_up "openbox starts on $DISPLAY"
-fi
+ardour_gui_config
+start_window_manager
 
 echo "--- Ardour GUI"
-(cd "$work" && exec "${host_env[@]}" ardour --no-splash --no-announcements \
-   "$work/session/brackle.ardour" >"$log" 2>&1) &
-ardour_pid=$!
-# A process that has exited but is not yet reaped has no executable any more.
-ardour_alive() { [ -n "$(readlink "/proc/$ardour_pid/exe" 2>/dev/null)" ]; }
+start_ardour "$work/session/brackle.ardour"
 plugin_window=
 find_plugin_window() {
   ardour_alive || return 0 # stop polling; checked below
@@ -325,55 +253,7 @@ else
   give_up "Ardour runs on after the editor closed"
 fi
 
-# Session > Quit; an unsaved session would ask first, so SIGTERM follows if Ardour lingers.
-ardour_gone() { ! ardour_alive; }
-quit_by=
-# The window manager gives the keyboard to the main window first, as a user's click would.
-# Under load the activation can land after the key, so Ctrl+Q is pressed again (typed into
-# the focused window) up to twice before SIGTERM is taken as a failure.
-quit_with_ctrl_q() {
-  local attempt
-  for attempt in 1 2 3; do
-    xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
-    if [ "$attempt" = 1 ]; then
-      xdotool key --window "$main_window" ctrl+q || true
-    else
-      xdotool key --clearmodifiers ctrl+q || true
-    fi
-    if poll 10 ardour_gone; then
-      [ "$attempt" = 1 ] || echo "  note  Ctrl+Q was pressed $attempt times"
-      return 0
-    fi
-  done
-  return 1
-}
-if [ -n "$main_window" ] && quit_with_ctrl_q; then
-  quit_by="Session > Quit (Ctrl+Q)"
-else
-  kill -TERM "$ardour_pid" 2>/dev/null
-  poll 15 ardour_gone && quit_by=SIGTERM
-fi
-status=0
-if [ -n "$quit_by" ]; then
-  wait "$ardour_pid" || status=$?
-  ardour_pid=
-  if [ "$quit_by" = SIGTERM ]; then
-    fail "Ardour quits through Session > Quit (it needed SIGTERM; exit status $status)"
-  elif [ $status -eq 0 ]; then
-    pass "Ardour quits through $quit_by with status 0"
-  else
-    fail "Ardour quits through $quit_by with status 0 (it exited with $status)"
-  fi
-else
-  fail "Ardour quits (it ignored Ctrl+Q and SIGTERM)"
-fi
-nothing_left() { [ -z "$(our_processes)" ]; }
-if poll 10 nothing_left; then
-  pass "no process started for the editor outlives Ardour"
-else
-  fail "no process started for the editor outlives Ardour; still running:"
-  our_processes | sed 's/^/        /'
-fi
+quit_ardour "$main_window"
 if grep -q "GTK+ 2.x symbols detected" "$log"; then
   fail "Ardour reports no GTK 2/GTK 3 conflict"; grep -n "GTK+ 2.x symbols" "$log"
 else
