@@ -96,17 +96,32 @@ else
   cp "$work/mixer.png" "$failure_shot" 2>/dev/null
   give_up "the mixer strip shows BRACKLE's inline display: $(cat "$work/inline.txt" 2>/dev/null)"
 fi
+# The plug-in asks for a redraw while the picture changes; Ardour also redraws on its own
+# now and then (a re-layout, a tooltip gone), so a picture that moved once is not enough. Of the last few consecutive screenshots all but one must show a changed
+# picture (one may repeat the previous picture when Ardour's GUI thread is late under load).
+window=5 min_changes=4
+changed=() shots_taken=0
 inline_moves() {
   ardour_alive || return 0
-  shoot "$work/mixer-later.png" && find_inline "${shots[0]}" --moved "$work/mixer-later.png" >"$work/moved.txt"
+  local later=$work/mixer-$((shots_taken + 1)).png
+  shoot "$later" || return 1
+  shots_taken=$((shots_taken + 1))
+  if find_inline "$work/mixer-$((shots_taken - 1)).png" --moved "$later" >"$work/moved.txt"; then
+    changed+=(1)
+    [ ! -f "${shots[1]}" ] && cp "$later" "${shots[1]}"
+  else
+    changed+=(0)
+  fi
+  [ "$(recent_changes)" -ge $min_changes ]
 }
-if poll 20 inline_moves && ardour_alive; then
-  cp "$work/mixer-later.png" "${shots[1]}"
-  pass "the inline display moves while the audio plays: $(cat "$work/moved.txt"); screenshots kept as ${shots[*]}"
+recent_changes() { local IFS=+; echo $((0 + ${changed[*]: -$window})); }
+cp "$work/mixer.png" "$work/mixer-0.png"
+if poll 30 inline_moves && ardour_alive; then
+  pass "the inline display moves while the audio plays: $(recent_changes) of the last $window screenshots changed ($shots_taken taken; the last: $(cat "$work/moved.txt")); screenshots kept as ${shots[*]}"
 else
-  fail "the inline display moves while the audio plays: $(cat "$work/moved.txt" 2>/dev/null)"
+  fail "the inline display moves while the audio plays: fewer than $min_changes of $window consecutive screenshots changed, $shots_taken taken: ${changed[*]} (the last: $(cat "$work/moved.txt" 2>/dev/null))"
 fi
-if find_inline "$work/mixer-later.png" >"$work/inline-later.txt"; then
+if find_inline "$work/mixer-$shots_taken.png" >"$work/inline-later.txt"; then
   pass "the later picture is not blank either: $(cat "$work/inline-later.txt")"
 else
   fail "the later picture is not blank either: $(cat "$work/inline-later.txt")"
