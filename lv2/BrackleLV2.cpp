@@ -23,12 +23,15 @@ const LV2PluginInfo kLV2PluginInfo = {
     "BRACKLE.so",
     "brackle.ttl",
     "presets.ttl",
+    "urn:ombrel:brackle#ui",
+    "BRACKLE_ui.so",
     kMessageBytes,
     "ScopeRequest",
     "ScopeReply",
     "scopeData",
     "scopeFresh",
     kMsgTagScopeRequest,
+    kMsgTagScopeData,
     Brackle::kScopeSize / 2,
 };
 

@@ -1,5 +1,6 @@
-// brackle-lv2-ttl DIR: writes the LV2 bundle's manifest, plug-in description and presets
-// into DIR, from an instance of the plug-in on the LV2 binding (no host involved).
+// brackle-lv2-ttl [--ui] DIR: writes the LV2 bundle's manifest, plug-in description and presets
+// into DIR, from an instance of the plug-in on the LV2 binding (no host involved); with --ui
+// they declare the editor's UI module too.
 #include "IPlugLV2.h"
 #include "LV2Description.h"
 #include "LV2PluginInfo.h"
@@ -24,16 +25,17 @@ int main(int argc, char** argv)
 {
   // The texts must not depend on the locale; taking the user's one proves it in the tests.
   std::setlocale(LC_ALL, "");
-  if (argc != 2)
+  const bool withUI = argc == 3 && std::string(argv[1]) == "--ui";
+  if (argc != 2 && !withUI)
   {
-    std::fputs("usage: brackle-lv2-ttl DIR\n", stderr);
+    std::fputs("usage: brackle-lv2-ttl [--ui] DIR\n", stderr);
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[argc - 1];
   std::unique_ptr<IPlugLV2> plug(MakeLV2Plug(InstanceInfo{}));
   const LV2PluginInfo& info = kLV2PluginInfo;
-  const std::string manifest = ManifestTurtle(*plug, info);
-  const std::string description = PluginTurtle(*plug, info);
+  const std::string manifest = ManifestTurtle(*plug, info, withUI);
+  const std::string description = PluginTurtle(*plug, info, withUI);
   const std::string presets = PresetsTurtle(*plug, info);
   if (!WriteFile(dir + "/manifest.ttl", manifest) ||
       !WriteFile(dir + "/" + info.description, description) ||

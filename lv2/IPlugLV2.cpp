@@ -172,3 +172,38 @@ void IPlugLV2::Run(uint32_t nFrames)
   mInline.Cycle(nFrames, GetSampleRate(), TakeCycleDisplayPeak());
   AnswerRequest(notifyCapacity);
 }
+
+void IPlugLV2::BeginInformHostOfParamChange(int paramIdx)
+{
+  if (mEditorHost && GetParam(paramIdx)) mEditorHost->BeginEdit(paramIdx);
+}
+
+void IPlugLV2::InformHostOfParamChange(int paramIdx, double normalizedValue)
+{
+  // Control ports carry plain values: the parameter's own mapping converts.
+  if (const IParam* param = GetParam(paramIdx); mEditorHost && param)
+    mEditorHost->PerformEdit(paramIdx, static_cast<float>(param->FromNormalized(normalizedValue)));
+}
+
+void IPlugLV2::EndInformHostOfParamChange(int paramIdx)
+{
+  if (mEditorHost && GetParam(paramIdx)) mEditorHost->EndEdit(paramIdx);
+}
+
+void IPlugLV2::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data)
+{
+  if (!mEditorHost || msgTag != mRequestTag)
+  {
+    IPlugAPIBase::SendArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data);
+    return;
+  }
+  const bool fresh = mPageFresh;
+  mPageFresh = false;
+  mEditorHost->SendRequest(fresh);
+}
+
+void IPlugLV2::OnWebContentLoaded()
+{
+  mPageFresh = true;
+  IPlugAPIBase::OnWebContentLoaded();
+}

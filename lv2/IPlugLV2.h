@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ILV2EditorHost.h"
 #include "IPlugAPIBase.h"
 #include "IPlugProcessor.h"
 #include "InstanceInfo.h"
@@ -12,7 +13,8 @@
 
 // One LV2 instance: the plug-in core and the processor core driven through the ports of
 // the plug-in's description. Parameters are control ports in plain units; the enabled port
-// is the host's bypass. There is no editor of its own: hosts show generic controls.
+// is the host's bypass. The same class serves the UI module, as the editor's delegate: there
+// it processes nothing, and the page's edits and requests go to an ILV2EditorHost.
 class IPlugLV2 : public IPlugAPIBase, public IPlugProcessor
 {
 public:
@@ -49,6 +51,21 @@ public:
     return mInline.Render(*this, width, maxHeight);
   }
 
+  // UI side, before the editor opens: where the page's edits and requests go, and the tag of
+  // the page's message that is the request. nullptr: the instance's own routing.
+  void SetEditorHost(ILV2EditorHost* host, int requestTag)
+  {
+    mEditorHost = host;
+    mRequestTag = requestTag;
+    // The page about to load has no trace; it may ask before it reports being loaded.
+    mPageFresh = true;
+  }
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void OnWebContentLoaded() override;
+
 private:
   // Changed control values go through the parameter's constrain (NaN gives the default,
   // out of range clamps) and the parameter-change hook; the enabled port sets bypass.
@@ -76,4 +93,7 @@ private:
   bool mRequestPending = false;
   bool mRequestFresh = false;
   LV2InlineDisplay mInline;
+  ILV2EditorHost* mEditorHost = nullptr;
+  // UI side: the loaded page has not asked for a reply yet.
+  bool mPageFresh = false;
 };

@@ -19,6 +19,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -139,6 +140,33 @@ void AtomPort(std::string& out, const char* direction, uint32_t index, const cha
   out += "        lv2:name " + Quoted(name) + " ;\n";
   out += "        rsz:minimumSize " + Integer(bytes) + "\n    ]";
 }
+// The editor: an X11 UI told of every parameter's control port (plain floats) and of the
+// plug-in's replies on the notify port (atom messages).
+std::string UIDescription(const IPlugLV2& plug, const LV2PluginInfo& info)
+{
+  std::string out = "\n";
+  out += Uri(info.uiUri);
+  out += "\n    a ui:X11UI ;\n";
+  out += "    ui:binary " + Uri(info.uiBinary) + " ;\n";
+  out += "    lv2:requiredFeature urid:map , ui:idleInterface , ui:parent ;\n";
+  out += "    lv2:optionalFeature ui:resize , ui:touch ;\n";
+  out += "    lv2:extensionData ui:idleInterface ;\n";
+  out += "    ui:portNotification";
+  const auto notification = [&](const std::string& symbol, const char* protocol, bool last)
+  {
+    out += "\n        [ ui:plugin ";
+    out += Uri(info.uri);
+    out += " ; lv2:symbol ";
+    out += Quoted(symbol.c_str());
+    out += " ; ui:protocol ";
+    out += protocol;
+    out += last ? " ] .\n" : " ] ,";
+  };
+  for (int i = 0; i < plug.NParams(); ++i)
+    notification(PortSymbol(plug.GetParam(i)->GetName()), "ui:floatProtocol", false);
+  notification("notify", "atom:eventTransfer", true);
+  return out;
+}
 } // namespace
 
 std::string PortSymbol(const char* name)
@@ -176,11 +204,18 @@ std::string TurtleNumber(double value)
   return out;
 }
 
-std::string ManifestTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
+std::string ManifestTurtle(const IPlugLV2& plug, const LV2PluginInfo& info, bool withUI)
 {
   std::string out = kPrefixes;
   out += Uri(info.uri) + "\n    a lv2:Plugin ;\n    lv2:binary " + Uri(info.binary) +
          " ;\n    rdfs:seeAlso " + Uri(info.description) + " .\n";
+  if (withUI)
+  {
+    out += '\n';
+    out += Uri(info.uiUri);
+    out += "\n    a ui:X11UI ;\n    ui:binary " + Uri(info.uiBinary);
+    out += " ;\n    rdfs:seeAlso " + Uri(info.description) + " .\n";
+  }
   for (int i = 0; i < plug.NPresets(); ++i)
   {
     out += '\n';
@@ -191,7 +226,7 @@ std::string ManifestTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   return out;
 }
 
-std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
+std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info, bool withUI)
 {
   const int version = plug.GetPluginVersion(false);
   const LV2Ports& ports = plug.Ports();
@@ -207,6 +242,7 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
          Uri(kInlineDisplayQueueDrawUri) + " ;\n";
   out += "    lv2:extensionData " + Uri(kInlineDisplayInterfaceUri) + " ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
+  if (withUI) out += "    ui:ui " + Uri(info.uiUri) + " ;\n";
   out += "    lv2:port\n";
   std::string list;
   auto next = [&list]
@@ -242,6 +278,7 @@ std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info)
   // typed here, so validators know what they are.
   list += " .\n\n" + Uri(kInlineDisplayQueueDrawUri) + "\n    a lv2:Feature .\n\n" +
           Uri(kInlineDisplayInterfaceUri) + "\n    a lv2:ExtensionData .\n";
+  if (withUI) list += UIDescription(plug, info);
   return out + list;
 }
 

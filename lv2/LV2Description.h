@@ -10,8 +10,9 @@ class IPlugLV2;
 // presets, so the LV2 description can never drift from the parameters. Numbers are written
 // in the C locale. Presets are restored one after the other to read their values: call
 // these on an instance that is not processing.
-std::string ManifestTurtle(const IPlugLV2& plug, const LV2PluginInfo& info);
-std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info);
+// withUI: the bundle holds the editor's UI module, which the files then declare.
+std::string ManifestTurtle(const IPlugLV2& plug, const LV2PluginInfo& info, bool withUI);
+std::string PluginTurtle(const IPlugLV2& plug, const LV2PluginInfo& info, bool withUI);
 std::string PresetsTurtle(IPlugLV2& plug, const LV2PluginInfo& info);
 
 // A port symbol from a name: lower case, every other character an underscore, never

@@ -57,25 +57,6 @@ int MaxBlockLength(const HostFeatures& host)
   return 0;
 }
 
-LV2Urids MapUrids(const HostFeatures& host)
-{
-  LV2Urids urids;
-  if (!host.map) return urids;
-  const auto map = [&host](const std::string& uri)
-  { return host.map->map(host.map->handle, uri.c_str()); };
-  const std::string own = std::string(kLV2PluginInfo.uri) + "#";
-  urids.sequence = map(LV2_ATOM__Sequence);
-  urids.object = map(LV2_ATOM__Object);
-  urids.vector = map(LV2_ATOM__Vector);
-  urids.floatType = map(LV2_ATOM__Float);
-  urids.boolType = map(LV2_ATOM__Bool);
-  urids.request = map(own + kLV2PluginInfo.request);
-  urids.reply = map(own + kLV2PluginInfo.reply);
-  urids.replyData = map(own + kLV2PluginInfo.replyData);
-  urids.fresh = map(own + kLV2PluginInfo.fresh);
-  return urids;
-}
-
 IPlugLV2* Plug(LV2_Handle handle)
 {
   return static_cast<IPlugLV2*>(handle);
@@ -92,7 +73,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
   try
   {
     std::unique_ptr<IPlugLV2> plug(MakeLV2Plug(InstanceInfo{}));
-    if (!plug->Setup(sampleRate, MaxBlockLength(host), MapUrids(host), kLV2PluginInfo.requestTag))
+    if (!plug->Setup(sampleRate, MaxBlockLength(host), MapLV2Urids(host.map, kLV2PluginInfo), kLV2PluginInfo.requestTag))
       return nullptr;
     if (host.queueDraw)
       plug->SetInlineQueueDraw(*host.queueDraw, kLV2PluginInfo.inlineSettleFrames);

@@ -13,6 +13,8 @@ struct LV2PluginInfo
   const char* binary;      // module file name inside the bundle
   const char* description; // file name of the plug-in's description
   const char* presets;     // file name of the presets
+  const char* uiUri;       // the editor, an X11 UI in its own module
+  const char* uiBinary;    // that module's file name inside the bundle
   int messageBytes;        // smallest atom port buffer: one message to or from the editor
   // The editor's one request over the atom ports: an object of type <uri>#<request> on the
   // control port, answered on the notify port by an object of type <uri>#<reply> whose
@@ -24,6 +26,8 @@ struct LV2PluginInfo
   const char* replyData;
   const char* fresh;
   int requestTag;
+  // The tag of the page's message that carries the reply's bytes, as the VST 3 editor gets it.
+  int replyTag;
   // Frames the inline display's trace spans: silence that long leaves it flat.
   unsigned inlineSettleFrames;
 };

@@ -30,6 +30,13 @@ ModuleBundle::ModuleBundle(const char* modulePath) : mModulePath(modulePath ? mo
   if (path.empty() || path[0] != '/') return;
   std::string_view archFolder, moduleName, contents, archName, bundle, contentsName;
   if (!SplitLast(path, archFolder, moduleName) || moduleName.empty()) return;
+  std::string_view lv2Parent, lv2Name;
+  if (SplitLast(archFolder, lv2Parent, lv2Name) && EndsWith(lv2Name, ".lv2") && lv2Name.size() > 4)
+  {
+    mBundleFolder.Set(std::string(archFolder).c_str());
+    mFlat = true;
+    return;
+  }
   if (!SplitLast(archFolder, contents, archName) || !EndsWith(archName, "-linux") ||
       archName.size() == 6)
     return;
@@ -46,7 +53,7 @@ void ModuleBundle::ResourceFolder(TextBuffer& folder) const
   folder.Clear();
   if (!IsBundle()) return;
   folder.Set(mBundleFolder.Get());
-  folder.Append("/Contents/Resources");
+  if (!mFlat) folder.Append("/Contents/Resources");
 }
 
 void ModuleBundle::ContainingFolder(TextBuffer& folder) const

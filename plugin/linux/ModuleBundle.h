@@ -2,8 +2,9 @@
 
 #include "TextBuffer.h"
 
-// The VST 3 bundle around a module file: <name>.vst3/Contents/<arch>-linux/<module>.so, with
-// its resources in <name>.vst3/Contents/Resources. The path is taken as given, symbolic links
+// The bundle around a module file: VST 3's <name>.vst3/Contents/<arch>-linux/<module>.so, with
+// its resources in <name>.vst3/Contents/Resources, or LV2's <name>.lv2/<module>.so, with its
+// resources in <name>.lv2 itself. The path is taken as given, symbolic links
 // and all, so a bundle linked into ~/.vst3 finds the resources next to the link.
 class ModuleBundle
 {
@@ -17,7 +18,7 @@ public:
   // Empty when the module is not inside a bundle.
   const char* BundleFolder() const { return mBundleFolder.Get(); }
 
-  // <bundle>/Contents/Resources, or empty.
+  // <bundle>/Contents/Resources (<bundle> for LV2), or empty.
   void ResourceFolder(TextBuffer& folder) const;
   // The folder holding the bundle, with a trailing "/", or empty.
   void ContainingFolder(TextBuffer& folder) const;
@@ -27,6 +28,7 @@ public:
 private:
   TextBuffer mModulePath;
   TextBuffer mBundleFolder;
+  bool mFlat = false; // LV2: resources beside the modules
 };
 
 // The file this code was loaded from, absolute; empty when it cannot be found.

@@ -222,7 +222,8 @@ TEST(Description, GeneratedFilesIgnoreTheLocale)
   char dir[] = "/tmp/brackle-lv2-ttl-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string command =
-      std::string("env LC_ALL=de_DE.UTF-8 '") + BRACKLE_LV2_TTL + "' '" + dir + "'";
+      std::string("env LC_ALL=de_DE.UTF-8 '") + BRACKLE_LV2_TTL + "' " + BRACKLE_LV2_TTL_ARGS +
+      " '" + dir + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* file : {"manifest.ttl", "brackle.ttl", "presets.ttl"})
   {

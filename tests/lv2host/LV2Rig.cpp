@@ -211,6 +211,20 @@ void Instance::SendObject(LV2_URID objectType, BoolProperty property)
   in->atom.size += static_cast<uint32_t>(bytes);
 }
 
+bool Instance::SendAtom(const LV2_Atom& atom)
+{
+  auto* in = reinterpret_cast<LV2_Atom_Sequence*>(mControlIn.data());
+  const size_t end = sizeof(LV2_Atom) + in->atom.size;
+  const size_t bytes = sizeof(LV2_Atom_Event) + lv2_atom_pad_size(atom.size);
+  if (end + bytes > kAtomBytes) return false;
+  uint8_t* at = reinterpret_cast<uint8_t*>(mControlIn.data()) + end;
+  std::memset(at, 0, bytes);
+  auto* event = reinterpret_cast<LV2_Atom_Event*>(at);
+  std::memcpy(&event->body, &atom, sizeof(LV2_Atom) + atom.size);
+  in->atom.size += static_cast<uint32_t>(bytes);
+  return true;
+}
+
 void Instance::Run(int frames)
 {
   static const LV2_URID chunk = Map(LV2_ATOM__Chunk);

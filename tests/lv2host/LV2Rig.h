@@ -74,6 +74,7 @@ public:
   LV2_Handle Handle() const { return lilv_instance_get_handle(mInstance); }
   uint32_t PortIndex(const char* symbol) const;
   float& Control(const char* symbol) { return mControls[PortIndex(symbol)]; }
+  float& ControlAt(uint32_t port) { return mControls[port]; }
   // inPlace: each output shares its input's buffer.
   void ConnectAudio(bool inPlace);
   void Activate() { lilv_instance_activate(mInstance); }
@@ -89,6 +90,8 @@ public:
   };
   void SendObject(LV2_URID objectType);
   void SendObject(LV2_URID objectType, BoolProperty property);
+  // Appends an event holding a copy of atom (header and body); false when it does not fit.
+  bool SendAtom(const LV2_Atom& atom);
   // Bytes of the notify buffer the host announces (at most kAtomBytes), from the next cycle.
   void SetNotifyCapacity(size_t bytes) { mNotifyCapacity = bytes; }
   // The whole notify buffer, beyond the announced capacity too.

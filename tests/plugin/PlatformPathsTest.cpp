@@ -105,6 +105,36 @@ TEST_F(FakeBundle, ModuleInsideABundleFindsItsResources)
   }
 }
 
+TEST(ModuleBundle, LV2ModulesFindResourcesBesideThem)
+{
+  struct Case
+  {
+    const char* module;
+    const char* bundle; // nullptr: no bundle
+  };
+  const Case cases[] = {{"/usr/lib/lv2/BRACKLE.lv2/BRACKLE_ui.so", "/usr/lib/lv2/BRACKLE.lv2"},
+                        {"/home/u/.lv2/BRACKLE.lv2/BRACKLE.so", "/home/u/.lv2/BRACKLE.lv2"},
+                        {"/usr/lib/lv2/.lv2/BRACKLE_ui.so", nullptr},
+                        {"/usr/lib/lv2/BRACKLE.lv2/sub/BRACKLE_ui.so", nullptr},
+                        {"/BRACKLE.lv2/", nullptr}};
+  for (const Case& c : cases)
+  {
+    const ModuleBundle bundle(c.module);
+    TextBuffer folder;
+    bundle.ResourceFolder(folder);
+    if (!c.bundle)
+    {
+      EXPECT_FALSE(bundle.IsBundle()) << c.module;
+      continue;
+    }
+    ASSERT_TRUE(bundle.IsBundle()) << c.module;
+    EXPECT_STREQ(bundle.BundleFolder(), c.bundle);
+    EXPECT_STREQ(folder.Get(), c.bundle);
+    bundle.ContainingFolder(folder);
+    EXPECT_EQ(std::string(folder.Str()) + "BRACKLE.lv2", c.bundle);
+  }
+}
+
 TEST(ModuleBundle, ModulesOutsideABundleHaveNoResources)
 {
   for (const char* module : {"/usr/lib/libfoo.so", "/opt/BRACKLE.vst3/BRACKLE.so",

@@ -118,50 +118,22 @@ void EditorRig::ReleaseView()
 
 Image EditorRig::WaitSettled(std::chrono::milliseconds limit)
 {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  Image last;
-  int equal = 0;
-  while (std::chrono::steady_clock::now() < deadline)
-  {
-    mLoop.RunFor(100ms);
-    Image now = mX.Capture();
-    const bool same = !last.Empty() && SameInside(now, last, {});
-    equal = same ? equal + 1 : 0;
-    last = std::move(now);
-    if (equal >= 2 && DistinctColours(last) > 50) return last;
-  }
-  return {};
+  return mUser.WaitSettled(limit);
 }
 
 Image EditorRig::CaptureAfter(std::chrono::milliseconds span)
 {
-  mLoop.RunFor(span);
-  return mX.Capture();
+  return mUser.CaptureAfter(span);
 }
 
 void EditorRig::Drag(int x, int y, int dx, int dy, int steps)
 {
-  mX.MoveTo(x, y);
-  mLoop.RunFor(50ms);
-  mX.Button(true);
-  mLoop.RunFor(50ms);
-  for (int i = 1; i <= steps; ++i)
-  {
-    mX.MoveTo(x + dx * i / steps, y + dy * i / steps);
-    mLoop.RunFor(30ms);
-  }
-  mX.Button(false);
-  mLoop.RunFor(200ms);
+  mUser.Drag(x, y, dx, dy, steps);
 }
 
 void EditorRig::Click(int x, int y)
 {
-  mX.MoveTo(x, y);
-  mLoop.RunFor(50ms);
-  mX.Button(true);
-  mLoop.RunFor(30ms);
-  mX.Button(false);
-  mLoop.RunFor(150ms);
+  mUser.Click(x, y);
 }
 
 void EditorRig::Tap(unsigned long keysym)

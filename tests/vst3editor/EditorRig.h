@@ -10,6 +10,7 @@
 #include "PlugFrame.h"
 #include "PluginInstance.h"
 #include "ProcessBuffers.h"
+#include "ScreenUser.h"
 #include "X11Host.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -92,6 +93,7 @@ private:
   vst3host::HostRunLoop mLoop;
   vst3host::PlugFrame mFrame{mLoop};
   X11Host mX;
+  ScreenUser mUser{mX, [this](std::chrono::milliseconds span) { mLoop.RunFor(span); }};
   Steinberg::IPlugView* mView = nullptr;
   std::thread mAudio;
   std::atomic<bool> mAudioRunning{false};

@@ -1,5 +1,6 @@
 // The editor as a host sees it: IPlugView on an X11 window with the host's run loop, the page
 // checked on screen, real pointer and key input, and the host's IComponentHandler.
+#include "ChildProcesses.h"
 #include "EditorRig.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -29,27 +30,6 @@ template <class Rect> std::string Describe(const Rect& box)
   std::ostringstream text;
   text << "[" << box.left << "," << box.top << " - " << box.right << "," << box.bottom << ")";
   return text.str();
-}
-
-// Processes whose parent is this one (the web view's helper and whatever it starts).
-std::vector<int> ChildProcesses()
-{
-  std::vector<int> children;
-  const std::string self = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-  {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, parent;
-    rest >> state >> parent;
-    if (parent == self && state != "Z")
-      children.push_back(std::atoi(entry.path().filename().c_str()));
-  }
-  return children;
 }
 
 class VST3Editor : public ::testing::Test
