@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # BRACKLE's editor inside the Ardour 7 GUI, the GTK 2 host the out-of-process web view exists for.
-#   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3
+#   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3|path/to/BRACKLE.lv2
+# The VST 3 edition, or the LV2 edition (its X11 UI, which Ardour embeds through suil; found
+# along LV2_PATH) when the bundle is an LV2 one.
 # Needs an X display in DISPLAY (Xvfb will do; openbox is started on it unless a window
 # manager runs), Debian's ardour, openbox, xdotool, x11-utils and ImageMagick. ardour7-lua
 # makes a session with BRACKLE on a bus and the session is marked with BRACKLE's plug-in
@@ -16,10 +18,14 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3}")
-[ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
-[ -x "$bundle/Contents/x86_64-linux/brackle-webview-helper" ] ||
-  { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
+bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3|BRACKLE.lv2}")
+if [ -f "$bundle/manifest.ttl" ]; then
+  format=lv2 unique_id=urn:ombrel:brackle binaries=$bundle
+else
+  format=vst3 unique_id=F2AEE70D00DE4F4E4F6D627242726B6C binaries=$bundle/Contents/x86_64-linux
+fi
+[ -f "$binaries/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+[ -x "$binaries/brackle-webview-helper" ] || { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
 for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
@@ -27,32 +33,42 @@ done
 
 work=${ARDOUR_EDITOR_RUN:-$root/build/ardour-editor-run}
 artifacts=$root/build/artifacts
-shot=$artifacts/ardour-editor.png
-failure_shot=$artifacts/ardour-editor-failure.png
+suffix=${format/vst3/}
+shot=$artifacts/ardour-editor${suffix:+-$suffix}.png
+failure_shot=$artifacts/ardour-editor${suffix:+-$suffix}-failure.png
 rm -rf "$work"
-mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/vst3" "$artifacts"
+mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/$format" "$artifacts"
 rm -f "$shot" "$failure_shot"
 log=$work/ardour.log
-run_name="BRACKLE's editor in the Ardour GUI"
+run_name="BRACKLE's editor ($format) in the Ardour GUI"
 source "$here/ardour-gui.sh"
-host_env+=(VST3_PATH="$work/vst3")
 
-cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
-helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
-# Ardour keeps its scan cache only while it is newer than the module, comparing whole
-# seconds: a module copied in the same second as the scan would count as changed.
-find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
-
-echo "--- session with BRACKLE on a bus"
-"${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
-  "$work/vst3/BRACKLE.vst3" >"$work/scan.log" 2>&1
-if grep -q "Found Plugin: BRACKLE" "$work/scan.log"; then
-  pass "ardour-vst3-scanner finds BRACKLE"
+if [ $format = lv2 ]; then
+  # The bundle alone: hosts load every bundle along LV2_PATH.
+  cp -r "$bundle" "$work/lv2/BRACKLE.lv2"
+  helper_exe=$work/lv2/BRACKLE.lv2/brackle-webview-helper
+  host_env+=(LV2_PATH="$work/lv2")
 else
-  give_up "ardour-vst3-scanner finds BRACKLE"
+  cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
+  helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
+  host_env+=(VST3_PATH="$work/vst3")
+  # Ardour keeps its scan cache only while it is newer than the module, comparing whole
+  # seconds: a module copied in the same second as the scan would count as changed.
+  find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
+fi
+
+echo "--- session with BRACKLE ($format) on a bus"
+if [ $format = vst3 ]; then
+  "${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
+    "$work/vst3/BRACKLE.vst3" >"$work/scan.log" 2>&1
+  if grep -q "Found Plugin: BRACKLE" "$work/scan.log"; then
+    pass "ardour-vst3-scanner finds BRACKLE"
+  else
+    give_up "ardour-vst3-scanner finds BRACKLE"
+  fi
 fi
 cp "$here/editor-signal.lua" "$work/config/ardour7/scripts/"
-if (cd "$work" && "${host_env[@]}" timeout 60 ardour7-lua "$here/make-session.lua" \
+if (cd "$work" && "${host_env[@]}" BRACKLE_PLUGIN_FORMAT=$format timeout 60 ardour7-lua "$here/make-session.lua" \
       "$work/session" brackle >"$work/make-session.log" 2>&1); then
   pass "ardour7-lua saves a session: sine, then BRACKLE (Resolution 100 %, Downsample 0 %) on a bus"
 else
@@ -60,7 +76,7 @@ else
   give_up "ardour7-lua saves a session with BRACKLE on a bus"
 fi
 if window_state=$(python3 "$here/show-editor-at-load.py" "$work/session/brackle.ardour" \
-                    "BRACKLE Bus" F2AEE70D00DE4F4E4F6D627242726B6C); then
+                    "BRACKLE Bus" "$unique_id"); then
   pass "session marked with BRACKLE's plug-in window open ($window_state)"
 else
   give_up "session marked with BRACKLE's plug-in window open"
@@ -188,10 +204,10 @@ fi
 session_file=$work/session/brackle.ardour
 saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
 saved_mix() {
-  python3 - "$session_file" <<'PY'
+  python3 - "$session_file" "$unique_id" <<'PY'
 import sys, xml.etree.ElementTree as ET
 for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
-    if p.get("unique-id") == "F2AEE70D00DE4F4E4F6D627242726B6C":
+    if p.get("unique-id") == sys.argv[2]:
         for c in p.iter("Controllable"):
             if c.get("name") == "Mix":
                 print(c.get("value"))
