@@ -6,15 +6,17 @@
 # Needs an X display in DISPLAY (Xvfb will do; openbox is started on it unless a window
 # manager runs), Debian's ardour, openbox, xdotool, x11-utils and ImageMagick. ardour7-lua
 # makes a session with BRACKLE on a bus and the session is marked with BRACKLE's plug-in
-# window open, so the GUI reopens it while loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
-# window appears, holds the helper's window at the editor's size, shows the page; a click on
-# a knob makes the plug-in window the active one and shows the knob's focus, the arrows move
-# it, Ctrl+S over the page saves the session with its new value; Ardour survives opening and
-# closing it and quits cleanly, nothing started for the editor
-# outlives Ardour, and GTK 3 never enters Ardour's process.
+# window open, so the GUI reopens it while loading; the Dummy backend is preselected and
+# starts without a dialog. Checks: the plug-in window appears, holds the helper's window at
+# the editor's size, shows the page; a click on a knob makes the plug-in window the active
+# one and shows the knob's focus, the arrows move it, Ctrl+S over the page saves the session
+# with its new value, and so does a drag on another knob; Ardour survives opening and closing
+# it and quits cleanly, nothing started for the editor outlives Ardour, and GTK 3 never
+# enters Ardour's process.
 # Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
-# window goes to build/artifacts/ardour-editor.png (ardour-editor-failure.png: the whole
-# screen when the window never showed the page). Exits non-zero when a check fails.
+# window goes to build/artifacts/ardour-editor.png, ardour-editor-lv2.png for the LV2 edition
+# (ardour-editor[-lv2]-failure.png: the whole screen when the window never showed the page).
+# Exits non-zero when a check fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -203,13 +205,13 @@ fi
 # rolling transport moves from the session's start at 0).
 session_file=$work/session/brackle.ardour
 saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
-saved_mix() {
-  python3 - "$session_file" "$unique_id" <<'PY'
+saved_value() { # control name: its plain value in the saved session
+  python3 - "$session_file" "$unique_id" "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
     if p.get("unique-id") == sys.argv[2]:
         for c in p.iter("Controllable"):
-            if c.get("name") == "Mix":
+            if c.get("name") == sys.argv[3]:
                 print(c.get("value"))
 PY
 }
@@ -222,7 +224,10 @@ save_with_ctrl_s() { # polls until Ardour wrote the session anew
   session_saved() { ardour_alive || return 0; [ "$(saved_at)" != "$before" ]; }
   poll 20 session_saved && ardour_alive && sleep 0.5 # the editor state follows the session
 }
-mix_is_55() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 55) < 0.01 else 1)" "${mix:-0}"; }
+within() { # value low high
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) <= float(sys.argv[1] or 'nan') <= float(sys.argv[3]) else 1)" "$@"
+}
+mix_is_55() { within "${mix:-}" 54.99 55.01; }
 # Space over the page does not start Ardour's transport yet (Ardour gets the key, as it gets
 # Ctrl+S, but does not roll); ARDOUR_EDITOR_SPACE=1 adds that check.
 check_space=${ARDOUR_EDITOR_SPACE:-}
@@ -233,7 +238,7 @@ mix= playhead= saves=0
 for _ in $(seq 10); do
   save_with_ctrl_s || break
   saves=$((saves + 1))
-  mix=$(saved_mix) playhead=$(saved_playhead)
+  mix=$(saved_value Mix) playhead=$(saved_playhead)
   mix_is_55 && { [ "$check_space" != 1 ] || [ "${playhead:-0}" -gt 0 ]; } && break
 done
 if [ $saves -gt 0 ]; then
@@ -253,6 +258,37 @@ if [ "$check_space" = 1 ]; then
     fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
   fi
 fi
+
+echo "--- a drag on the page"
+# Gate Rate is the third knob, at 0 in the session; 100 pixels upwards are half its range. The
+# page takes the pointer's travel, so the motion events may come in any number.
+gate_x=510 gate_y=468
+xdotool mousemove --window "$helper_window" "$gate_x" "$gate_y" mousedown 1
+for step in $(seq 10); do
+  xdotool mousemove --window "$helper_window" "$gate_x" $((gate_y - 10 * step))
+  sleep 0.05
+done
+xdotool mouseup 1
+gate_is_half() { within "${gate:-}" 45 55; }
+gate= saves=0
+for _ in $(seq 10); do
+  save_with_ctrl_s || break
+  saves=$((saves + 1))
+  gate=$(saved_value "Gate Rate")
+  gate_is_half && break
+done
+if gate_is_half; then
+  pass "a drag on the page reaches Ardour: the saved session holds Gate Rate 0 -> $gate % ($saves saves)"
+else
+  fail "a drag on the page reaches Ardour: the saved session holds Gate Rate ${gate:-missing}, not about 50 % ($saves saves)"
+fi
+if import -window "$helper_window" "$work/dragged.png" 2>/dev/null &&
+   python3 "$here/check-screenshot.py" "$work/dragged.png" >"$work/dragged.txt"; then
+  pass "the page still shows after the drag: $(cat "$work/dragged.txt")"
+else
+  fail "the page still shows after the drag: $(cat "$work/dragged.txt" 2>/dev/null)"
+fi
+
 echo "--- closing"
 python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
 window_closed() { ! xwininfo -id "$plugin_window" 2>/dev/null | grep -q "Map State: IsViewable"; }
