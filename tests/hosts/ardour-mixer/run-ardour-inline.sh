@@ -128,15 +128,26 @@ else
 fi
 
 echo "--- Ardour's CPU, the inline display shown and hidden"
-# utime + stime of all of Ardour's threads, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$ardour_pid/stat"; }
-cpu_percent() { # seconds: Ardour's share of one core over that time
-  local before start end after
-  before=$(cpu_ticks) start=$(date +%s%N)
+# utime + stime of all of a process's threads, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# The X server of the display draws what Ardour asks for: counted too when it can be found.
+xserver_pid=
+for proc in /proc/[0-9]*; do
+  case "$(readlink "$proc/exe" 2>/dev/null)" in
+    */Xvfb | */Xorg)
+      tr '\0' '\n' <"$proc/cmdline" 2>/dev/null | grep -qxF "$DISPLAY" && xserver_pid=${proc#/proc/} ;;
+  esac
+done
+cpu_percent() { # seconds: Ardour's share of one core over that time, and the X server's
+  local before xbefore start end after xafter hz
+  hz=$(getconf CLK_TCK)
+  before=$(cpu_ticks "$ardour_pid") xbefore=$(cpu_ticks "${xserver_pid:-0}") start=$(date +%s%N)
   sleep "$1"
-  after=$(cpu_ticks) end=$(date +%s%N)
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$((end - start)) \
-    'BEGIN { printf "%.1f", 100 * t / hz / (ns / 1e9) }'
+  after=$(cpu_ticks "$ardour_pid") xafter=$(cpu_ticks "${xserver_pid:-0}") end=$(date +%s%N)
+  awk -v t=$((after - before)) -v x=$((xafter - xbefore)) -v hz="$hz" -v ns=$((end - start)) \
+    -v server="${xserver_pid:+ (X server }" 'BEGIN {
+      printf "%.1f", 100 * t / hz / (ns / 1e9)
+      if (server != "") printf "%s%.1f)", server, 100 * x / hz / (ns / 1e9) }'
 }
 # Shift+double-click on the processor's name button (just above its inline display) toggles
 # the display; a plain double-click would open the plug-in's window instead. The pointer is
@@ -179,7 +190,7 @@ if presses=$(toggled hidden); then
   else
     fail "Shift+double-click again shows it again: $(cat "$work/inline.txt" 2>/dev/null)"
   fi
-  echo "  note  Ardour's CPU in ${cpu_seconds}s periods: inline display shown ${shown_cpu[0]} %, hidden ${hidden_cpu[0]} %, shown ${shown_cpu[1]:-?} % of a core (load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
+  echo "  note  Ardour's CPU in ${cpu_seconds}s periods, % of a core: inline display shown ${shown_cpu[0]}, hidden ${hidden_cpu[0]}, shown ${shown_cpu[1]:-?} (load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
 else
   fail "Shift+double-click on BRACKLE's name hides the inline display: $(cat "$work/hidden.txt" 2>/dev/null)"
 fi
