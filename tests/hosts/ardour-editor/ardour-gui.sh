@@ -93,6 +93,22 @@ start_ardour() { # session file, extra environment...
 ardour_alive() { [ -n "$(readlink "/proc/$ardour_pid/exe" 2>/dev/null)" ]; }
 ardour_gone() { ! ardour_alive; }
 
+# The first visible window of Ardour whose name matches the pattern, in found_window; true
+# too when Ardour has exited, which stops a poll.
+found_window=
+find_window() { # pattern
+  ardour_alive || return 0
+  found_window=$(xdotool search --all --onlyvisible --pid "$ardour_pid" --name "$1" 2>/dev/null | head -1)
+  [ -n "$found_window" ]
+}
+await_window() { # timeout pattern description: the window in found_window, or gives up
+  found_window=
+  poll "$1" find_window "$2"
+  ardour_alive || give_up "Ardour runs (it exited while loading the session)"
+  [ -n "$found_window" ] || give_up "$3"
+  pass "$3: $(xdotool getwindowname "$found_window")"
+}
+
 # Session > Quit; an unsaved session would ask first, so SIGTERM follows if Ardour lingers.
 # The window manager gives the keyboard to the main window first, as a user's click would.
 # Under load the activation can land after the key, so Ctrl+Q is pressed again (typed into

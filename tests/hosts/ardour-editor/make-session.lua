@@ -1,13 +1,13 @@
 -- Makes the session the Ardour GUI opens: a stereo bus fed by a sine, BRACKLE after it with
 -- Resolution at its top and Downsample at its bottom (both differ from the defaults, so the
 -- page shows whether it received the plug-in's values), saved.
---   ardour7-lua make-session.lua SESSION_DIR NAME [SIGNAL]
--- Needs the signal script (SIGNAL, by default "BRACKLE Editor Signal", editor-signal.lua) in
--- Ardour's scripts folder. BRACKLE_PLUGIN_FORMAT=lv2 in the environment puts the LV2 edition
--- on the bus (found along LV2_PATH by its URI) instead of the VST 3 one.
+--   ardour7-lua make-session.lua SESSION_DIR NAME
+-- Needs the "BRACKLE Editor Signal" script (editor-signal.lua) in Ardour's scripts folder.
+-- BRACKLE_PLUGIN_FORMAT=lv2 in the environment puts the LV2 edition on the bus (found along
+-- LV2_PATH by its URI) instead of the VST 3 one.
 io.stdout:setvbuf ("no")
-local session_dir, name, signal_name = arg[1], arg[2], arg[3] or "BRACKLE Editor Signal"
-assert (session_dir and name, "usage: make-session.lua SESSION_DIR NAME [SIGNAL]")
+local session_dir, name = arg[1], arg[2]
+assert (session_dir and name, "usage: make-session.lua SESSION_DIR NAME")
 local format = os.getenv ("BRACKLE_PLUGIN_FORMAT") or "vst3"
 assert (format == "vst3" or format == "lv2", "BRACKLE_PLUGIN_FORMAT is vst3 or lv2")
 -- Normalised values, set as the plain values Ardour's controls of the plug-in take.
@@ -27,7 +27,7 @@ local routes = session:new_audio_route (2, 2, nil, 1, "BRACKLE Bus",
 	ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order)
 check (routes:size () == 1, "cannot add a bus")
 local bus = routes:front ()
-local signal = ARDOUR.LuaAPI.new_luaproc (session, signal_name)
+local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Editor Signal")
 check (not signal:isnil (), "signal script not found")
 check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the signal")
 local proc

@@ -88,16 +88,8 @@ start_window_manager
 
 echo "--- Ardour GUI"
 start_ardour "$work/session/brackle.ardour"
-plugin_window=
-find_plugin_window() {
-  ardour_alive || return 0 # stop polling; checked below
-  plugin_window=$(xdotool search --all --onlyvisible --pid "$ardour_pid" --name "^BRACKLE Bus: BRACKLE" 2>/dev/null | head -1)
-  [ -n "$plugin_window" ]
-}
-poll 45 find_plugin_window
-ardour_alive || give_up "Ardour runs (it exited while loading the session)"
-[ -n "$plugin_window" ] || give_up "Ardour opens BRACKLE's plug-in window while loading the session"
-pass "Ardour opens BRACKLE's plug-in window: $(xdotool getwindowname "$plugin_window")"
+await_window 45 "^BRACKLE Bus: BRACKLE" "Ardour opens BRACKLE's plug-in window while loading the session"
+plugin_window=$found_window
 main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
 
 # The helper's window: a descendant of the plug-in window whose owner is the bundle's

@@ -4,7 +4,7 @@
 #   bash tests/hosts/ardour-mixer/run-ardour-inline.sh path/to/BRACKLE.lv2
 # Needs an X display in DISPLAY (Xvfb will do; openbox is started on it unless a window
 # manager runs), Debian's ardour, openbox, xdotool, x11-utils and ImageMagick. ardour7-lua
-# makes a session with a bus that plays a swelling sine into BRACKLE's LV2 edition (found
+# makes a session with a bus that plays a sine into BRACKLE's LV2 edition (found
 # along LV2_PATH); the GUI opens it with inline displays shown by default
 # (show-inline-display-by-default in the private ui_config) and Alt+M shows the mixer.
 # Checks: the strip shows BRACKLE's inline display (found by the renderer's colours, wherever
@@ -42,11 +42,11 @@ host_env+=(LV2_PATH="$work/lv2")
 find_inline() { python3 "$here/find-inline.py" "$@"; }
 
 echo "--- session with BRACKLE's LV2 edition on a bus"
-cp "$here/mixer-signal.lua" "$work/config/ardour7/scripts/"
+cp "$root/tests/hosts/ardour-editor/editor-signal.lua" "$work/config/ardour7/scripts/"
 if (cd "$work" && "${host_env[@]}" BRACKLE_PLUGIN_FORMAT=lv2 timeout 60 ardour7-lua \
-      "$root/tests/hosts/ardour-editor/make-session.lua" "$work/session" brackle "BRACKLE Mixer Signal" \
+      "$root/tests/hosts/ardour-editor/make-session.lua" "$work/session" brackle \
       >"$work/make-session.log" 2>&1); then
-  pass "ardour7-lua saves a session: swelling sine, then BRACKLE (LV2) on a bus"
+  pass "ardour7-lua saves a session: sine, then BRACKLE (LV2) on a bus"
 else
   tail -20 "$work/make-session.log"
   give_up "ardour7-lua saves a session with BRACKLE (LV2) on a bus"
@@ -57,16 +57,8 @@ start_window_manager
 
 echo "--- Ardour GUI, the mixer"
 start_ardour "$work/session/brackle.ardour"
-main_window=
-find_main_window() {
-  ardour_alive || return 0 # stop polling; checked below
-  main_window=$(xdotool search --all --onlyvisible --pid "$ardour_pid" --name "brackle - Ardour" 2>/dev/null | head -1)
-  [ -n "$main_window" ]
-}
-poll 60 find_main_window
-ardour_alive || give_up "Ardour runs (it exited while loading the session)"
-[ -n "$main_window" ] || give_up "Ardour shows its main window"
-pass "Ardour shows its main window: $(xdotool getwindowname "$main_window")"
+await_window 60 "^brackle - Ardour" "Ardour shows its main window"
+main_window=$found_window
 
 shoot() { import -window "$main_window" "$1" 2>/dev/null; }
 # Over the mixer's empty strips pane, where nothing shows a tooltip.
@@ -114,7 +106,11 @@ inline_moves() {
   fi
   [ "$(recent_changes)" -ge $min_changes ]
 }
-recent_changes() { local IFS=+; echo $((0 + ${changed[*]: -$window})); }
+recent_changes() {
+  local n=${#changed[@]} k sum=0
+  for ((k = n > window ? n - window : 0; k < n; k++)); do sum=$((sum + changed[k])); done
+  echo $sum
+}
 cp "$work/mixer.png" "$work/mixer-0.png"
 if poll 30 inline_moves && ardour_alive; then
   pass "the inline display moves while the audio plays: $(recent_changes) of the last $window screenshots changed ($shots_taken taken; the last: $(cat "$work/moved.txt")); screenshots kept as ${shots[*]}"
