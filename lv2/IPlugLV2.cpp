@@ -202,8 +202,13 @@ void IPlugLV2::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, con
   mEditorHost->SendRequest(fresh);
 }
 
+// A newly loaded page (the first, or one reloaded after its helper was replaced) has no
+// trace, and the plug-in may hold the request it sent while loading, as the trace has not
+// changed: a request flagged fresh, which the plug-in answers at once, is sent for it.
 void IPlugLV2::OnWebContentLoaded()
 {
-  mPageFresh = true;
   IPlugAPIBase::OnWebContentLoaded();
+  if (!mEditorHost) return;
+  mPageFresh = false;
+  mEditorHost->SendRequest(true);
 }

@@ -94,6 +94,6 @@ private:
   bool mRequestFresh = false;
   LV2InlineDisplay mInline;
   ILV2EditorHost* mEditorHost = nullptr;
-  // UI side: the loaded page has not asked for a reply yet.
+  // UI side: the page's next request is its first.
   bool mPageFresh = false;
 };

@@ -51,11 +51,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 
 stage "thread sanitizer build and tests"
 build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE_BENCH=OFF
-# The editor harness compares screenshots while audio runs at real time; ThreadSanitizer slows
-# the page and the audio thread enough to make those pictures unreliable, so it runs in the
-# release and address-sanitizer stages only (the audio/UI thread races are checked here by
-# the conformance harness's threading tests).
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -E '^vst3editor(_openbox)?$'
+# The editor harnesses (VST 3 view and LV2 UI) compare screenshots while audio runs at real
+# time; ThreadSanitizer slows the page and the audio thread enough to make those pictures
+# unreliable on two loaded cores, so they run in the release and address-sanitizer stages only
+# (the audio/UI thread races are checked here by the conformance harnesses' threading tests;
+# the LV2 UI itself runs on the host's UI thread alone).
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest tsan -E '^(vst3editor(_openbox)?|lv2ui)$'
 
 if [ -x build/release/tools/brackle-checksum ]; then
   stage "release and sanitizer builds give identical samples"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce, Ardour 7 headless, and the
 # editor in Ardour 7's GUI (tests/hosts/ardour-editor); with the LV2 bundle given too, its
-# LV2 edition in jalv (tests/hosts/lv2), in Ardour 7 headless, its editor in Ardour 7's GUI
-# and its inline scope in Ardour 7's mixer (tests/hosts/ardour-mixer).
+# LV2 edition in jalv and its editor in jalv.gtk3 (tests/hosts/lv2), in Ardour 7 headless,
+# its editor in Ardour 7's GUI and its inline scope in Ardour 7's mixer (tests/hosts/ardour-mixer).
 #   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3 [path/to/BRACKLE.lv2]
 # Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor steps.
 # Builds juce-vst3-host and brackle-reference once into build/hosts (env HOSTS_BUILD; reused
@@ -321,6 +321,14 @@ else
   cp -r "$lv2_bundle" "$lv2_path/BRACKLE.lv2"
   check "jalv: BRACKLE in a private JACK server, a control set, quits, nothing left running" \
     bash tests/hosts/lv2/jalv-session.sh "$lv2_path" "$work/jalv"
+  if [ -z "${DISPLAY:-}" ]; then
+    fail "jalv.gtk3 editor: DISPLAY is not set (run under Xvfb)"
+  elif [ ! -x "$lv2_path/BRACKLE.lv2/brackle-webview-helper" ]; then
+    fail "jalv.gtk3 editor: the LV2 bundle has no editor (no web view helper in it)"
+  else
+    check "jalv.gtk3: the LV2 editor in jalv's window, a drag sets Mix in jalv, screenshot kept, nothing left running" \
+      bash tests/hosts/lv2/jalv-editor.sh "$lv2_path" "$work/jalv-editor" "$artifacts/jalv-editor.png"
+  fi
   # The same session steps (and the same handling of Ardour's exporter death) as above, with
   # the LV2 edition on the bus by its URI.
   ardour_lv2() {

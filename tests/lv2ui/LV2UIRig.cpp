@@ -6,6 +6,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -186,10 +187,25 @@ void LV2UIRig::RunFor(std::chrono::milliseconds span)
   const auto end = std::chrono::steady_clock::now() + span;
   do
   {
-    DeliverNotify();
-    if (mUI) mIdle->idle(mUI);
+    ServiceOnce();
     std::this_thread::sleep_for(10ms);
   } while (std::chrono::steady_clock::now() < end);
+}
+
+void LV2UIRig::ServiceOnce()
+{
+  DeliverNotify();
+  if (!mUI) return;
+  const auto start = std::chrono::steady_clock::now();
+  mIdle->idle(mUI);
+  mLongestIdle = std::max(mLongestIdle, std::chrono::steady_clock::now() - start);
+}
+
+std::chrono::steady_clock::duration LV2UIRig::TakeLongestIdle()
+{
+  const auto longest = mLongestIdle;
+  mLongestIdle = {};
+  return longest;
 }
 
 void LV2UIRig::DeliverNotify()

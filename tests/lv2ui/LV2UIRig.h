@@ -72,6 +72,10 @@ public:
 
   // The host's UI thread for span: idle calls and port events about every 10 ms.
   void RunFor(std::chrono::milliseconds span);
+  // One turn of it: the waiting port events, then one idle call.
+  void ServiceOnce();
+  // The longest idle call since the last call.
+  std::chrono::steady_clock::duration TakeLongestIdle();
   ScreenUser& User() { return mUser; }
   X11Host& X() { return mX; }
 
@@ -114,6 +118,7 @@ private:
   std::vector<UIEvent> mEvents;
   std::vector<UIMessage> mMessages;
   int mRepliesDelivered = 0;
+  std::chrono::steady_clock::duration mLongestIdle{};
 
   // Between the UI thread and the audio thread.
   std::mutex mMutex;

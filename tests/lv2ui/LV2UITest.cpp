@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <csignal>
 #include <sstream>
 #include <string>
 
@@ -89,6 +93,44 @@ protected:
     return box;
   }
 
+  // One complete gesture on one parameter's port: touch grabbed, at least one write inside
+  // the port's range, touch released; the last value written (NaN when there is none).
+  float ExpectOneGesture(int paramIdx, const std::vector<UIEvent>& events)
+  {
+    EXPECT_GE(events.size(), 3u);
+    if (events.size() < 3) return NAN;
+    EXPECT_EQ(events.front().kind, UIEvent::kTouchGrab);
+    EXPECT_EQ(events.back().kind, UIEvent::kTouchRelease);
+    float min = 0, max = 0;
+    mRig.ParamRange(paramIdx, min, max);
+    float last = NAN;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+      EXPECT_EQ(events[i].port, mRig.ControlPort(paramIdx)) << "event " << i;
+      if (i == 0 || i + 1 == events.size()) continue;
+      EXPECT_EQ(events[i].kind, UIEvent::kWrite) << "event " << i;
+      EXPECT_GE(events[i].value, min);
+      EXPECT_LE(events[i].value, max);
+      last = events[i].value;
+    }
+    return last;
+  }
+
+  // Services the UI until a gesture has ended (or 10 s passed); what the UI did then.
+  std::vector<UIEvent> WaitForGestureEnd()
+  {
+    std::vector<UIEvent> events;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end)
+    {
+      for (const UIEvent& e : mRig.TakeEvents())
+        events.push_back(e);
+      if (!events.empty() && events.back().kind == UIEvent::kTouchRelease) break;
+      mRig.RunFor(20ms);
+    }
+    return events;
+  }
+
   static constexpr int kShading = 12;
 
   LV2UIRig mRig;
@@ -159,31 +201,76 @@ TEST_F(LV2Editor, DragIsTouchWritesAndRelease)
     const Image before = mRig.X().Capture();
     mRig.TakeEvents();
     mRig.User().Drag(box.CenterX(), box.CenterY(), c.dx, c.dy);
-    const std::vector<UIEvent> events = mRig.TakeEvents();
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front().kind, UIEvent::kTouchGrab);
-    EXPECT_EQ(events.back().kind, UIEvent::kTouchRelease);
+    const float last = ExpectOneGesture(c.paramIdx, mRig.TakeEvents());
     float min = 0, max = 0;
     mRig.ParamRange(c.paramIdx, min, max);
-    float last = -1.0f;
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-      EXPECT_EQ(events[i].port, mRig.ControlPort(c.paramIdx)) << "event " << i;
-      if (i == 0 || i + 1 == events.size()) continue;
-      EXPECT_EQ(events[i].kind, UIEvent::kWrite) << "event " << i;
-      EXPECT_GE(events[i].value, min);
-      EXPECT_LE(events[i].value, max);
-      last = events[i].value;
-    }
     EXPECT_NEAR(last, Plain(c.paramIdx, c.expected), 0.011 * (max - min));
     const Image after = mRig.User().WaitSettled(20s);
     EXPECT_GT(DifferingPixels(before, after, box), 0u) << "the knob did not move on screen";
   }
 }
 
+// The keyboard and the double-click as in the VST 3 editor: a click focuses a knob without an
+// edit, arrows and Page keys step it by 1 % and 10 % of its range, a key the page does not
+// take reaches the host's window instead, a double-click restores the port's default; each
+// change is one touch gesture with plain-unit writes.
+TEST_F(LV2Editor, KeysAndDoubleClickAreGestures)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const Box knob0 = FindControl(0);
+  ASSERT_FALSE(knob0.Empty());
+  mRig.TakeEvents();
+  mRig.User().Click(knob0.CenterX(), knob0.CenterY());
+  EXPECT_TRUE(mRig.TakeEvents().empty()) << "a click without movement is no edit";
+
+  struct KeyCase
+  {
+    unsigned long keysym;
+    double expected; // normalised
+  } keys[] = {{XK_Right, 0.51}, {XK_Up, 0.52}, {XK_Left, 0.51}, {XK_Page_Down, 0.41}};
+  float min = 0, max = 0;
+  mRig.ParamRange(0, min, max);
+  for (const KeyCase& k : keys)
+  {
+    SCOPED_TRACE(testing::Message() << "keysym " << k.keysym);
+    mRig.User().Tap(k.keysym);
+    EXPECT_NEAR(ExpectOneGesture(0, WaitForGestureEnd()), Plain(0, k.expected), 1e-4 * (max - min));
+  }
+  mRig.X().TakeKeys();
+  mRig.User().Tap(XK_z);
+  mRig.RunFor(300ms);
+  EXPECT_TRUE(mRig.TakeEvents().empty()) << "a key the page does not take made an edit";
+  const std::vector<X11Host::Key> hostKeys = mRig.X().TakeKeys();
+  EXPECT_TRUE(std::any_of(hostKeys.begin(), hostKeys.end(),
+                          [](const X11Host::Key& key) { return key.press && key.keysym == XK_z; }))
+      << "the host's window never saw the key";
+
+  struct ResetCase
+  {
+    int paramIdx;
+    double from; // normalised, set by the host first
+  } resets[] = {{0, 0.41}, {4, 0.2}};
+  for (const ResetCase& r : resets)
+  {
+    SCOPED_TRACE(testing::Message() << "parameter " << r.paramIdx);
+    const Box box = FindControl(r.paramIdx);
+    ASSERT_FALSE(box.Empty());
+    SetFromHost(r.paramIdx, r.from);
+    mRig.TakeEvents();
+    mRig.User().DoubleClick(box.CenterX(), box.CenterY());
+    const lv2test::Node defaultValue(lilv_port_get(
+        lv2test::ThePlugin(),
+        lilv_plugin_get_port_by_index(lv2test::ThePlugin(), mRig.ControlPort(r.paramIdx)),
+        lv2test::URI(LV2_CORE__default).get()));
+    ASSERT_TRUE(defaultValue);
+    EXPECT_FLOAT_EQ(ExpectOneGesture(r.paramIdx, WaitForGestureEnd()),
+                    lilv_node_as_float(defaultValue.get()));
+  }
+}
+
 // The page's requests go out as atom messages (the first one of each new page flagged
-// fresh; the page may ask before it reports being loaded, and its first request after that
-// is flagged too), the plug-in's replies come back from the notify port while audio runs on its own
+// fresh, and one flagged fresh when the page reports being loaded, as it may have asked
+// before), the plug-in's replies come back from the notify port while audio runs on its own
 // thread: the trace shows a signal, keeps following it, and stays put with silence.
 TEST_F(LV2Editor, ScopeRepliesReachThePageWhileAudioRuns)
 {
@@ -223,6 +310,49 @@ TEST_F(LV2Editor, ScopeRepliesReachThePageWhileAudioRuns)
   EXPECT_EQ(mRig.AudioThreadLocks(), 0);
   for (const UIMessage& m : mRig.TakeMessages())
     EXPECT_FALSE(m.fresh) << "a later request is flagged fresh";
+}
+
+// A helper that dies or stops answering is replaced while the UI stays open, serviced by the
+// host's idle calls alone, none of which waits for the helper: the new page shows the values
+// the host holds and asks afresh for the trace.
+TEST_F(LV2Editor, DeadOrHungHelperIsReplacedWhileOpen)
+{
+  ASSERT_FALSE(OpenSettled().Empty());
+  const Image before = SetFromHost(2, 0.7);
+  ASSERT_FALSE(before.Empty());
+  struct Case
+  {
+    int signal;
+    const char* what;
+  } cases[] = {{SIGKILL, "dead"}, {SIGSTOP, "hung"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::vector<int> helpers = ChildProcesses();
+    ASSERT_EQ(helpers.size(), 1u);
+    mRig.TakeMessages();
+    mRig.TakeLongestIdle();
+    ::kill(helpers[0], c.signal);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto replaced = [&]
+    {
+      const std::vector<int> now = ChildProcesses();
+      return now.size() == 1 && now[0] != helpers[0];
+    };
+    while (!replaced() && std::chrono::steady_clock::now() < deadline)
+      mRig.RunFor(100ms);
+    ASSERT_TRUE(replaced()) << "the " << c.what << " helper was not replaced";
+    const Image again = mRig.User().WaitSettled(20s);
+    ASSERT_FALSE(again.Empty());
+    EXPECT_LT(DifferingPixels(again, before, {}, kShading), 200u)
+        << "the new page does not show what the host holds";
+    const std::vector<UIMessage> messages = mRig.TakeMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [](const UIMessage& m) { return m.fresh; }))
+        << "the new page's request is not flagged fresh";
+    // The hang is noticed after seconds; no single idle call may wait that long.
+    EXPECT_LT(mRig.TakeLongestIdle(), 2s);
+  }
 }
 
 // Closing leaves nothing behind: no child window in the host's, no helper process; a new

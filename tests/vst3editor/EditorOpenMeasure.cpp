@@ -5,6 +5,7 @@
 // attached() returning, to the first non-blank picture, and of removed().
 // Run under an X server: measure-editor-open.sh.
 #include "EditorRig.h"
+#include "TimingStats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,25 +15,6 @@
 using namespace vst3editor;
 using Clock = std::chrono::steady_clock;
 
-namespace
-{
-double Ms(Clock::duration d)
-{
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Stats
-{
-  std::vector<double> values;
-  void Print(const char* name)
-  {
-    std::sort(values.begin(), values.end());
-    const double median = values[values.size() / 2];
-    std::printf("%-28s median %7.1f ms   min %7.1f   max %7.1f\n", name, median, values.front(),
-                values.back());
-  }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,7 +47,7 @@ int main(int argc, char** argv)
               Ms(Clock::now() - coldStart));
   rig.Close();
 
-  Stats attached, shown, loaded, removed;
+  TimingStats attached, shown, loaded, removed;
   for (int round = 0; round < rounds; ++round)
   {
     rig.X().CreateWindow(kEditorWidth, kEditorHeight);
@@ -75,27 +57,14 @@ int main(int argc, char** argv)
     view->setFrame(&rig.Frame());
     view->attached(rig.X().Handle(), Steinberg::kPlatformTypeX11EmbedWindowID);
     attached.values.push_back(Ms(Clock::now() - start));
-    bool seen = false;
-    for (;;)
+    double firstPicture = 0, pageLoaded = 0;
+    if (!rig.User().TimeUntilShown(reference, start, 2ms, firstPicture, pageLoaded, 20s))
     {
-      rig.Loop().RunOnce(std::chrono::milliseconds(2));
-      const Image now = rig.X().Capture();
-      if (!seen && DistinctColours(now) > 50)
-      {
-        seen = true;
-        shown.values.push_back(Ms(Clock::now() - start));
-      }
-      if (SameInside(now, reference, {}))
-      {
-        loaded.values.push_back(Ms(Clock::now() - start));
-        break;
-      }
-      if (Clock::now() - start > 20s)
-      {
-        std::fprintf(stderr, "round %d: the page did not load\n", round);
-        return 1;
-      }
+      std::fprintf(stderr, "round %d: the page did not load\n", round);
+      return 1;
     }
+    shown.values.push_back(firstPicture);
+    loaded.values.push_back(pageLoaded);
     const auto removing = Clock::now();
     view->removed();
     removed.values.push_back(Ms(Clock::now() - removing));

@@ -138,14 +138,12 @@ void EditorRig::Click(int x, int y)
 
 void EditorRig::Tap(unsigned long keysym)
 {
-  mX.Tap(keysym);
-  mLoop.RunFor(200ms);
+  mUser.Tap(keysym);
 }
 
 void EditorRig::Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers)
 {
-  mX.Tap(keysym, modifiers);
-  mLoop.RunFor(50ms);
+  mUser.Tap(keysym, modifiers);
 }
 
 std::vector<X11Host::Key> EditorRig::WaitHostKeys(size_t count, std::chrono::milliseconds limit)

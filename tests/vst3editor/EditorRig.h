@@ -46,6 +46,7 @@ public:
   vst3host::HostRunLoop& Loop() { return mLoop; }
   vst3host::PlugFrame& Frame() { return mFrame; }
   X11Host& X() { return mX; }
+  ScreenUser& User() { return mUser; }
   Steinberg::IPlugView* View() { return mView; }
 
   // createView("editor"); null when the instance offers none.

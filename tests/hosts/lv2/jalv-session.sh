@@ -10,21 +10,7 @@ export JACK_DEFAULT_SERVER="brackle-lv2-$$-$RANDOM"
 client="brackle-jalv-$$"
 jackd_pid="" jalv_pid=""
 
-# Polls `command` every 0.2 s for up to `seconds` (generous: two loaded cores are slow).
-wait_for() { # seconds, command...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-stop() { # pid: TERM, then KILL after 10 s; always reaped
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null
-  wait_for 10 bash -c "! kill -0 $1" || kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 0
-}
+source "$(dirname "$0")/session-tools.sh"
 cleanup() {
   exec 3>&- 2>/dev/null
   stop "$jalv_pid"
@@ -62,10 +48,5 @@ stop "$jackd_pid"
 pid=$jackd_pid jackd_pid=""
 kill -0 "$pid" 2>/dev/null && fail "the JACK server is still running"
 # Nothing of this session is left: no process runs with its server name.
-for proc in /proc/[0-9]*; do
-  if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qx "JACK_DEFAULT_SERVER=$JACK_DEFAULT_SERVER" &&
-     [ "${proc#/proc/}" != "$$" ]; then
-    fail "still running: ${proc#/proc/} $(tr '\0' ' ' <"$proc/cmdline")"
-  fi
-done
+no_session_process_left
 echo "jalv: BRACKLE loaded in JACK ($client), volume set to 42, quit cleanly"
