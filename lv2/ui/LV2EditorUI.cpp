@@ -12,6 +12,7 @@ LV2EditorUI::LV2EditorUI(const LV2UIHost& host, const LV2PluginInfo& info)
   mLoopOffer.Set(&mLoop);
   mPlug.reset(MakeLV2Plug(InstanceInfo{}));
   mPlug->SetEditorHost(this, info.requestTag);
+  mEchoes = HostEchoFilter(mPlug->NParams());
   mWidget = mPlug->OpenWindow(host.parent);
   if (mWidget && mHost.resize && mHost.resize->ui_resize)
     mHost.resize->ui_resize(mHost.resize->handle, mPlug->GetEditorWidth(),
@@ -34,6 +35,7 @@ void LV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const
     IParam* param = mPlug->GetParam(paramIdx);
     float value;
     std::memcpy(&value, buffer, sizeof value);
+    if (!mEchoes.Accept(paramIdx, value, HostEchoFilter::Clock::now())) return;
     // The page hears of the value; nothing goes back to the host.
     param->Set(value);
     mPlug->SendParameterValueFromDelegate(paramIdx, param->Value(), false);
@@ -79,6 +81,7 @@ void LV2EditorUI::BeginEdit(int paramIdx)
 void LV2EditorUI::PerformEdit(int paramIdx, float plainValue)
 {
   if (!mHost.write || !std::isfinite(plainValue)) return;
+  mEchoes.Wrote(paramIdx, plainValue, HostEchoFilter::Clock::now());
   mHost.write(mHost.controller, mPlug->Ports().Control(paramIdx), sizeof plainValue, 0,
               &plainValue);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostEchoFilter.h"
 #include "ILV2EditorHost.h"
 #include "IPlugLV2.h"
 #include "LV2PluginInfo.h"
@@ -62,5 +63,6 @@ private:
   PolledRunLoop mLoop;
   RunLoopOffer mLoopOffer;
   std::unique_ptr<IPlugLV2> mPlug;
+  HostEchoFilter mEchoes{0};
   void* mWidget = nullptr;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # BRACKLE in real hosts: the JUCE 7 host of tests/hosts/juce, Ardour 7 headless, and the
 # editor in Ardour 7's GUI (tests/hosts/ardour-editor); with the LV2 bundle given too, its
-# LV2 edition in jalv and its editor in jalv.gtk3 (tests/hosts/lv2), and in Ardour 7 headless.
+# LV2 edition in jalv and its editor in jalv.gtk3 (tests/hosts/lv2), in Ardour 7 headless,
+# its editor in Ardour 7's GUI and its inline scope in Ardour 7's mixer (tests/hosts/ardour-mixer).
 #   bash tests/hosts/run-real-hosts.sh path/to/BRACKLE.vst3 [path/to/BRACKLE.lv2]
 # Needs an X display in DISPLAY (tools/test-all.sh starts Xvfb) for the editor steps.
 # Builds juce-vst3-host and brackle-reference once into build/hosts (env HOSTS_BUILD; reused
@@ -343,8 +344,24 @@ else
   }
   ardour_lv2
 fi
+
 echo "  note  Ardour's exporter corrupted its heap ${#ardour_crashes[@]} time(s) and was run again (see lua_run)"
 for crash in "${ardour_crashes[@]}"; do echo "          $crash"; done
+
+# ---------------------------------------------------------------------------------------
+section "LV2 edition: BRACKLE's editor and inline scope in Ardour 7's GUI"
+if [ -z "$lv2_bundle" ]; then
+  echo "  skip  no LV2 bundle given"
+elif [ -z "${DISPLAY:-}" ]; then
+  fail "Ardour GUI with the LV2 edition: DISPLAY is not set (run under Xvfb)"
+else
+  check "BRACKLE's LV2 editor in Ardour 7's plug-in window" env ARDOUR_EDITOR_RUN="$work/ardour-editor-lv2" \
+    bash tests/hosts/ardour-editor/run-ardour-editor.sh "$lv2_bundle"
+  check "the inline scope in Ardour 7's mixer strip, moving while audio plays" \
+    env ARDOUR_INLINE_RUN="$work/ardour-inline" bash tests/hosts/ardour-mixer/run-ardour-inline.sh "$lv2_bundle"
+  # The CPU figures of the run, shown and hidden (no pass or fail).
+  grep -h "note  Ardour's CPU" "$work/last.log" || true
+fi
 
 # ---------------------------------------------------------------------------------------
 section "Ardour 7 under valgrind memcheck"

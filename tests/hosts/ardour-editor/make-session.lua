@@ -3,10 +3,14 @@
 -- page shows whether it received the plug-in's values), saved.
 --   ardour7-lua make-session.lua SESSION_DIR NAME
 -- Needs the "BRACKLE Editor Signal" script (editor-signal.lua) in Ardour's scripts folder.
+-- BRACKLE_PLUGIN_FORMAT=lv2 in the environment puts the LV2 edition on the bus (found along
+-- LV2_PATH by its URI) instead of the VST 3 one.
 io.stdout:setvbuf ("no")
 local session_dir, name = arg[1], arg[2]
 assert (session_dir and name, "usage: make-session.lua SESSION_DIR NAME")
--- Normalised values, set as the plain values Ardour's controls of a VST 3 plug-in take.
+local format = os.getenv ("BRACKLE_PLUGIN_FORMAT") or "vst3"
+assert (format == "vst3" or format == "lv2", "BRACKLE_PLUGIN_FORMAT is vst3 or lv2")
+-- Normalised values, set as the plain values Ardour's controls of the plug-in take.
 local settings = { Resolution = 1.0, Downsample = 0.0 }
 
 local function check (condition, message)
@@ -26,8 +30,14 @@ local bus = routes:front ()
 local signal = ARDOUR.LuaAPI.new_luaproc (session, "BRACKLE Editor Signal")
 check (not signal:isnil (), "signal script not found")
 check (bus:add_processor_by_index (signal, 0, nil, true) == 0, "cannot add the signal")
-local proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
-check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
+local proc
+if format == "lv2" then
+	proc = ARDOUR.LuaAPI.new_plugin (session, "urn:ombrel:brackle", ARDOUR.PluginType.LV2, "")
+	check (not proc:isnil (), "Ardour does not know BRACKLE's LV2 edition (is it along LV2_PATH?)")
+else
+	proc = ARDOUR.LuaAPI.new_plugin (session, "F2AEE70D00DE4F4E4F6D627242726B6C", ARDOUR.PluginType.VST3, "")
+	check (not proc:isnil (), "Ardour does not know BRACKLE (is it in the VST 3 scan cache?)")
+end
 check (bus:add_processor_by_index (proc, 1, nil, true) == 0, "cannot add BRACKLE to the bus")
 
 local plugin = proc:to_insert ():plugin (0)

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # BRACKLE's editor inside the Ardour 7 GUI, the GTK 2 host the out-of-process web view exists for.
-#   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3
+#   bash tests/hosts/ardour-editor/run-ardour-editor.sh path/to/BRACKLE.vst3|path/to/BRACKLE.lv2
+# The VST 3 edition, or the LV2 edition (its X11 UI, which Ardour embeds through suil; found
+# along LV2_PATH) when the bundle is an LV2 one.
 # Needs an X display in DISPLAY (Xvfb will do; openbox is started on it unless a window
 # manager runs), Debian's ardour, openbox, xdotool, x11-utils and ImageMagick. ardour7-lua
 # makes a session with BRACKLE on a bus and the session is marked with BRACKLE's plug-in
-# window open, so the GUI reopens it while loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
-# window appears, holds the helper's window at the editor's size, shows the page; a click on
-# a knob makes the plug-in window the active one and shows the knob's focus, the arrows move
-# it, Ctrl+S over the page saves the session with its new value; Ardour survives opening and
-# closing it and quits cleanly, nothing started for the editor
-# outlives Ardour, and GTK 3 never enters Ardour's process.
+# window open, so the GUI reopens it while loading; the Dummy backend is preselected and
+# starts without a dialog. Checks: the plug-in window appears, holds the helper's window at
+# the editor's size, shows the page; a click on a knob makes the plug-in window the active
+# one and shows the knob's focus, the arrows move it, Ctrl+S over the page saves the session
+# with its new value, and so does a drag on another knob; Ardour survives opening and closing
+# it and quits cleanly, nothing started for the editor outlives Ardour, and GTK 3 never
+# enters Ardour's process.
 # Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
-# window goes to build/artifacts/ardour-editor.png (ardour-editor-failure.png: the whole
-# screen when the window never showed the page). Exits non-zero when a check fails.
+# window goes to build/artifacts/ardour-editor.png, ardour-editor-lv2.png for the LV2 edition
+# (ardour-editor[-lv2]-failure.png: the whole screen when the window never showed the page).
+# Exits non-zero when a check fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3}")
-[ -f "$bundle/Contents/x86_64-linux/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
-[ -x "$bundle/Contents/x86_64-linux/brackle-webview-helper" ] ||
-  { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
+bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3|BRACKLE.lv2}")
+if [ -f "$bundle/manifest.ttl" ]; then
+  format=lv2 unique_id=urn:ombrel:brackle binaries=$bundle
+else
+  format=vst3 unique_id=F2AEE70D00DE4F4E4F6D627242726B6C binaries=$bundle/Contents/x86_64-linux
+fi
+[ -f "$binaries/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+[ -x "$binaries/brackle-webview-helper" ] || { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
 for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
@@ -27,83 +35,42 @@ done
 
 work=${ARDOUR_EDITOR_RUN:-$root/build/ardour-editor-run}
 artifacts=$root/build/artifacts
-shot=$artifacts/ardour-editor.png
-failure_shot=$artifacts/ardour-editor-failure.png
+suffix=${format/vst3/}
+shot=$artifacts/ardour-editor${suffix:+-$suffix}.png
+failure_shot=$artifacts/ardour-editor${suffix:+-$suffix}-failure.png
 rm -rf "$work"
-mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/vst3" "$artifacts"
+mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/home" "$work/$format" "$artifacts"
 rm -f "$shot" "$failure_shot"
 log=$work/ardour.log
-failures=()
-SECONDS=0
+run_name="BRACKLE's editor ($format) in the Ardour GUI"
+source "$here/ardour-gui.sh"
 
-pass() { printf '  ok    %s (%ds)\n' "$*" "$SECONDS"; }
-fail() { printf '  FAIL  %s (%ds)\n' "$*" "$SECONDS"; failures+=("$*"); }
-# Polls a command until it succeeds or the timeout (seconds) runs out.
-poll() { # timeout command...
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.25
-  done
-}
-
-cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
-helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
-# Ardour keeps its scan cache only while it is newer than the module, comparing whole
-# seconds: a module copied in the same second as the scan would count as changed.
-find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
-# Private folders only; no session bus, so nothing may start one and leave it behind.
-host_env=(env XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-          VST3_PATH="$work/vst3" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
-          LANG=C.UTF-8 LC_ALL=C.UTF-8)
-
-# Every process started for this run carries the private config folder in its environment:
-# Ardour, the helper, WebKit's processes and anything they launch.
-our_processes() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "${proc#/proc/}" = "$BASHPID" ] && continue
-    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$work/config"; then
-      echo "${proc#/proc/} $({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)"
-    fi
-  done
-}
-ardour_pid=
-cleanup() {
-  local pid
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
-  for pid in $(our_processes | cut -d' ' -f1); do kill -9 "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
-
-finish() {
-  printf '\nArdour editor run took %ds\n' "$SECONDS"
-  if [ ${#failures[@]} -gt 0 ]; then
-    printf '%d failed:\n' "${#failures[@]}"; printf '  %s\n' "${failures[@]}"
-    [ -f "$log" ] && { echo "--- last lines of $log"; grep -v '^Ardour: \[INFO\]' "$log" | tail -25; }
-    exit 1
-  fi
-  echo "BRACKLE's editor in the Ardour GUI: all checks passed"
-  exit 0
-}
-# A check the rest depends on: stop here, with a picture of the screen.
-give_up() {
-  fail "$*"
-  import -window root "$failure_shot" 2>/dev/null && echo "  screen: $failure_shot"
-  finish
-}
-
-echo "--- session with BRACKLE on a bus"
-"${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
-  "$work/vst3/BRACKLE.vst3" >"$work/scan.log" 2>&1
-if grep -q "Found Plugin: BRACKLE" "$work/scan.log"; then
-  pass "ardour-vst3-scanner finds BRACKLE"
+if [ $format = lv2 ]; then
+  # The bundle alone: hosts load every bundle along LV2_PATH.
+  cp -r "$bundle" "$work/lv2/BRACKLE.lv2"
+  helper_exe=$work/lv2/BRACKLE.lv2/brackle-webview-helper
+  host_env+=(LV2_PATH="$work/lv2")
 else
-  give_up "ardour-vst3-scanner finds BRACKLE"
+  cp -r "$bundle" "$work/vst3/BRACKLE.vst3"
+  helper_exe=$work/vst3/BRACKLE.vst3/Contents/x86_64-linux/brackle-webview-helper
+  host_env+=(VST3_PATH="$work/vst3")
+  # Ardour keeps its scan cache only while it is newer than the module, comparing whole
+  # seconds: a module copied in the same second as the scan would count as changed.
+  find "$work/vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
+fi
+
+echo "--- session with BRACKLE ($format) on a bus"
+if [ $format = vst3 ]; then
+  "${host_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
+    "$work/vst3/BRACKLE.vst3" >"$work/scan.log" 2>&1
+  if grep -q "Found Plugin: BRACKLE" "$work/scan.log"; then
+    pass "ardour-vst3-scanner finds BRACKLE"
+  else
+    give_up "ardour-vst3-scanner finds BRACKLE"
+  fi
 fi
 cp "$here/editor-signal.lua" "$work/config/ardour7/scripts/"
-if (cd "$work" && "${host_env[@]}" timeout 60 ardour7-lua "$here/make-session.lua" \
+if (cd "$work" && "${host_env[@]}" BRACKLE_PLUGIN_FORMAT=$format timeout 60 ardour7-lua "$here/make-session.lua" \
       "$work/session" brackle >"$work/make-session.log" 2>&1); then
   pass "ardour7-lua saves a session: sine, then BRACKLE (Resolution 100 %, Downsample 0 %) on a bus"
 else
@@ -111,47 +78,18 @@ else
   give_up "ardour7-lua saves a session with BRACKLE on a bus"
 fi
 if window_state=$(python3 "$here/show-editor-at-load.py" "$work/session/brackle.ardour" \
-                    "BRACKLE Bus" F2AEE70D00DE4F4E4F6D627242726B6C); then
+                    "BRACKLE Bus" "$unique_id"); then
   pass "session marked with BRACKLE's plug-in window open ($window_state)"
 else
   give_up "session marked with BRACKLE's plug-in window open"
 fi
-# Preselected Dummy backend, started without the Audio/MIDI Setup dialog; the marker file
-# of an earlier run of this version keeps the first-run wizard away.
-cp "$here/config" "$work/config/ardour7/config"
-touch "$work/config/ardour7/.a7"
-
-# A window manager that focuses on click, as on a desktop: openbox, unless one runs already.
-# It is not one of the processes started for the editor, so it runs without their marker.
-# (A window manager that has gone may leave its supporting window's id on the root.)
-wm_runs() {
-  local id
-  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-  [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
-}
-wm_pid=
-if ! wm_runs; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  poll 20 wm_runs || give_up "openbox starts on $DISPLAY"
-fi
+ardour_gui_config
+start_window_manager
 
 echo "--- Ardour GUI"
-(cd "$work" && exec "${host_env[@]}" ardour --no-splash --no-announcements \
-   "$work/session/brackle.ardour" >"$log" 2>&1) &
-ardour_pid=$!
-# A process that has exited but is not yet reaped has no executable any more.
-ardour_alive() { [ -n "$(readlink "/proc/$ardour_pid/exe" 2>/dev/null)" ]; }
-plugin_window=
-find_plugin_window() {
-  ardour_alive || return 0 # stop polling; checked below
-  plugin_window=$(xdotool search --all --onlyvisible --pid "$ardour_pid" --name "^BRACKLE Bus: BRACKLE" 2>/dev/null | head -1)
-  [ -n "$plugin_window" ]
-}
-poll 45 find_plugin_window
-ardour_alive || give_up "Ardour runs (it exited while loading the session)"
-[ -n "$plugin_window" ] || give_up "Ardour opens BRACKLE's plug-in window while loading the session"
-pass "Ardour opens BRACKLE's plug-in window: $(xdotool getwindowname "$plugin_window")"
+start_ardour "$work/session/brackle.ardour"
+await_window 45 "^BRACKLE Bus: BRACKLE" "Ardour opens BRACKLE's plug-in window while loading the session"
+plugin_window=$found_window
 main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
 
 # The helper's window: a descendant of the plug-in window whose owner is the bundle's
@@ -259,13 +197,13 @@ fi
 # rolling transport moves from the session's start at 0).
 session_file=$work/session/brackle.ardour
 saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
-saved_mix() {
-  python3 - "$session_file" <<'PY'
+saved_value() { # control name: its plain value in the saved session
+  python3 - "$session_file" "$unique_id" "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
-    if p.get("unique-id") == "F2AEE70D00DE4F4E4F6D627242726B6C":
+    if p.get("unique-id") == sys.argv[2]:
         for c in p.iter("Controllable"):
-            if c.get("name") == "Mix":
+            if c.get("name") == sys.argv[3]:
                 print(c.get("value"))
 PY
 }
@@ -278,7 +216,10 @@ save_with_ctrl_s() { # polls until Ardour wrote the session anew
   session_saved() { ardour_alive || return 0; [ "$(saved_at)" != "$before" ]; }
   poll 20 session_saved && ardour_alive && sleep 0.5 # the editor state follows the session
 }
-mix_is_55() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 55) < 0.01 else 1)" "${mix:-0}"; }
+within() { # value low high
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) <= float(sys.argv[1] or 'nan') <= float(sys.argv[3]) else 1)" "$@"
+}
+mix_is_55() { within "${mix:-}" 54.99 55.01; }
 # Space over the page does not start Ardour's transport yet (Ardour gets the key, as it gets
 # Ctrl+S, but does not roll); ARDOUR_EDITOR_SPACE=1 adds that check.
 check_space=${ARDOUR_EDITOR_SPACE:-}
@@ -289,7 +230,7 @@ mix= playhead= saves=0
 for _ in $(seq 10); do
   save_with_ctrl_s || break
   saves=$((saves + 1))
-  mix=$(saved_mix) playhead=$(saved_playhead)
+  mix=$(saved_value Mix) playhead=$(saved_playhead)
   mix_is_55 && { [ "$check_space" != 1 ] || [ "${playhead:-0}" -gt 0 ]; } && break
 done
 if [ $saves -gt 0 ]; then
@@ -309,6 +250,37 @@ if [ "$check_space" = 1 ]; then
     fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
   fi
 fi
+
+echo "--- a drag on the page"
+# Gate Rate is the third knob, at 0 in the session; 100 pixels upwards are half its range. The
+# page takes the pointer's travel, so the motion events may come in any number.
+gate_x=510 gate_y=468
+xdotool mousemove --window "$helper_window" "$gate_x" "$gate_y" mousedown 1
+for step in $(seq 10); do
+  xdotool mousemove --window "$helper_window" "$gate_x" $((gate_y - 10 * step))
+  sleep 0.05
+done
+xdotool mouseup 1
+gate_is_half() { within "${gate:-}" 45 55; }
+gate= saves=0
+for _ in $(seq 10); do
+  save_with_ctrl_s || break
+  saves=$((saves + 1))
+  gate=$(saved_value "Gate Rate")
+  gate_is_half && break
+done
+if gate_is_half; then
+  pass "a drag on the page reaches Ardour: the saved session holds Gate Rate 0 -> $gate % ($saves saves)"
+else
+  fail "a drag on the page reaches Ardour: the saved session holds Gate Rate ${gate:-missing}, not about 50 % ($saves saves)"
+fi
+if import -window "$helper_window" "$work/dragged.png" 2>/dev/null &&
+   python3 "$here/check-screenshot.py" "$work/dragged.png" >"$work/dragged.txt"; then
+  pass "the page still shows after the drag: $(cat "$work/dragged.txt")"
+else
+  fail "the page still shows after the drag: $(cat "$work/dragged.txt" 2>/dev/null)"
+fi
+
 echo "--- closing"
 python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
 window_closed() { ! xwininfo -id "$plugin_window" 2>/dev/null | grep -q "Map State: IsViewable"; }
@@ -325,55 +297,7 @@ else
   give_up "Ardour runs on after the editor closed"
 fi
 
-# Session > Quit; an unsaved session would ask first, so SIGTERM follows if Ardour lingers.
-ardour_gone() { ! ardour_alive; }
-quit_by=
-# The window manager gives the keyboard to the main window first, as a user's click would.
-# Under load the activation can land after the key, so Ctrl+Q is pressed again (typed into
-# the focused window) up to twice before SIGTERM is taken as a failure.
-quit_with_ctrl_q() {
-  local attempt
-  for attempt in 1 2 3; do
-    xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
-    if [ "$attempt" = 1 ]; then
-      xdotool key --window "$main_window" ctrl+q || true
-    else
-      xdotool key --clearmodifiers ctrl+q || true
-    fi
-    if poll 10 ardour_gone; then
-      [ "$attempt" = 1 ] || echo "  note  Ctrl+Q was pressed $attempt times"
-      return 0
-    fi
-  done
-  return 1
-}
-if [ -n "$main_window" ] && quit_with_ctrl_q; then
-  quit_by="Session > Quit (Ctrl+Q)"
-else
-  kill -TERM "$ardour_pid" 2>/dev/null
-  poll 15 ardour_gone && quit_by=SIGTERM
-fi
-status=0
-if [ -n "$quit_by" ]; then
-  wait "$ardour_pid" || status=$?
-  ardour_pid=
-  if [ "$quit_by" = SIGTERM ]; then
-    fail "Ardour quits through Session > Quit (it needed SIGTERM; exit status $status)"
-  elif [ $status -eq 0 ]; then
-    pass "Ardour quits through $quit_by with status 0"
-  else
-    fail "Ardour quits through $quit_by with status 0 (it exited with $status)"
-  fi
-else
-  fail "Ardour quits (it ignored Ctrl+Q and SIGTERM)"
-fi
-nothing_left() { [ -z "$(our_processes)" ]; }
-if poll 10 nothing_left; then
-  pass "no process started for the editor outlives Ardour"
-else
-  fail "no process started for the editor outlives Ardour; still running:"
-  our_processes | sed 's/^/        /'
-fi
+quit_ardour "$main_window"
 if grep -q "GTK+ 2.x symbols detected" "$log"; then
   fail "Ardour reports no GTK 2/GTK 3 conflict"; grep -n "GTK+ 2.x symbols" "$log"
 else
