@@ -1,0 +1,516 @@
+#include "NativeScope.h"
+
+#include "ArbitraryMessageScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace
+{
+constexpr unsigned kReplyCheckMs = 250;
+
+constexpr const char* kAnnouncement =
+    "window.BRACKLE_NATIVE_SCOPE = function (d) "
+    "{ window.webkit.messageHandlers.nativeScope.postMessage(d); };";
+
+JSCValue* Member(JSCValue* object, const char* name)
+{
+  return jsc_value_object_get_property(object, name);
+}
+
+double NumberOf(JSCValue* object, const char* name, double fallback)
+{
+  JSCValue* value = Member(object, name);
+  const double number = jsc_value_is_number(value) ? jsc_value_to_double(value) : fallback;
+  g_object_unref(value);
+  return std::isfinite(number) ? number : fallback;
+}
+
+std::string TextOf(JSCValue* value)
+{
+  if (!jsc_value_is_string(value)) return {};
+  gchar* text = jsc_value_to_string(value);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+// The elements of an array, each handed to take; false when it is no array.
+template <class Take> bool ForEachElement(JSCValue* array, Take take)
+{
+  if (!jsc_value_is_array(array)) return false;
+  const int length = static_cast<int>(NumberOf(array, "length", 0));
+  for (int i = 0; i < length; ++i)
+  {
+    JSCValue* element = jsc_value_object_get_property_at_index(array, static_cast<unsigned>(i));
+    take(element);
+    g_object_unref(element);
+  }
+  return true;
+}
+
+std::vector<double> NumbersOf(JSCValue* object, const char* name)
+{
+  std::vector<double> numbers;
+  JSCValue* array = Member(object, name);
+  ForEachElement(array,
+                 [&](JSCValue* e)
+                 {
+                   if (jsc_value_is_number(e)) numbers.push_back(jsc_value_to_double(e));
+                 });
+  g_object_unref(array);
+  return numbers;
+}
+
+bool ColourOf(const std::string& text, double& r, double& g, double& b, double& a)
+{
+  GdkRGBA rgba;
+  if (!gdk_rgba_parse(&rgba, text.c_str())) return false;
+  r = rgba.red;
+  g = rgba.green;
+  b = rgba.blue;
+  a = rgba.alpha;
+  return true;
+}
+
+// A number for a page script, whatever the process locale; null for no level.
+std::string ScriptNumber(double value)
+{
+  if (!std::isfinite(value)) return "null";
+  char text[G_ASCII_DTOSTR_BUF_SIZE];
+  return g_ascii_formatd(text, sizeof text, "%.3f", value);
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void OnDescriptionSignal(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
+{
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value && jsc_value_is_object(value)) static_cast<NativeScope*>(self)->OnDescription(value);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+gboolean OnDrawSignal(GtkWidget*, cairo_t* cr, gpointer self)
+{
+  static_cast<NativeScope*>(self)->OnDraw(cr);
+  return FALSE;
+}
+
+gboolean OnTickCallback(GtkWidget*, GdkFrameClock* clock, gpointer self)
+{
+  return static_cast<NativeScope*>(self)->OnTick(gdk_frame_clock_get_frame_time(clock))
+             ? G_SOURCE_CONTINUE
+             : G_SOURCE_REMOVE;
+}
+
+gboolean OnReplyTimerCallback(gpointer self)
+{
+  static_cast<NativeScope*>(self)->OnReplyTimer();
+  return G_SOURCE_CONTINUE;
+}
+} // namespace
+
+NativeScope::NativeScope(MessageSink toPlugin) : mToPlugin(std::move(toPlugin)) {}
+
+NativeScope::~NativeScope()
+{
+  Stop();
+  if (mView)
+  {
+    if (mDrawHandler) g_signal_handler_disconnect(mView, mDrawHandler);
+    g_object_remove_weak_pointer(G_OBJECT(mView), reinterpret_cast<gpointer*>(&mView));
+  }
+  if (mContent)
+  {
+    if (mMessageHandler) g_signal_handler_disconnect(mContent, mMessageHandler);
+    g_object_unref(mContent);
+  }
+}
+
+void NativeScope::Prepare(WebKitUserContentManager* content)
+{
+  const char* pageDraws = std::getenv("BRACKLE_PAGE_DRAWS_SCOPE");
+  if (pageDraws && std::strcmp(pageDraws, "1") == 0) return;
+  mContent = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
+  WebKitUserScript* script = webkit_user_script_new(
+      kAnnouncement, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  // The handler must be connected before the channel is registered.
+  mMessageHandler = g_signal_connect(content, "script-message-received::nativeScope",
+                                     G_CALLBACK(OnDescriptionSignal), this);
+  webkit_user_content_manager_register_script_message_handler(content, "nativeScope");
+}
+
+void NativeScope::Attach(WebKitWebView* view)
+{
+  if (!mContent) return;
+  mView = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&mView));
+  // After WebKit's own handler: the trace goes over the page's pixels of the same update.
+  mDrawHandler = g_signal_connect_after(view, "draw", G_CALLBACK(OnDrawSignal), this);
+}
+
+void NativeScope::PageLoading()
+{
+  Stop();
+  mDescribed = false;
+  mShown.clear();
+  mBand = {};
+  mMeter = MeterBallistics();
+  mMeterShown = {};
+  mReadingSent.clear();
+  mReadingPending = false;
+}
+
+void NativeScope::SetHidden(bool hidden)
+{
+  mHidden = hidden;
+  if (hidden)
+    Stop();
+  else
+    Start();
+}
+
+void NativeScope::Start()
+{
+  if (!mDescribed || mHidden || !mView || mPacer.Running()) return;
+  mReplyTimer = g_timeout_add(kReplyCheckMs, OnReplyTimerCallback, this);
+  mPacer.Start(g_get_monotonic_time());
+}
+
+void NativeScope::Stop()
+{
+  mPacer.Stop();
+  if (mReplyTimer) g_source_remove(mReplyTimer);
+  mReplyTimer = 0;
+  if (mTick && mView) gtk_widget_remove_tick_callback(GTK_WIDGET(mView), mTick);
+  mTick = 0;
+}
+
+void NativeScope::OnDescription(JSCValue* d)
+{
+  JSCValue* request = Member(d, "request");
+  gchar* json = jsc_value_is_object(request) ? jsc_value_to_json(request, 0) : nullptr;
+  g_object_unref(request);
+  JSCValue* scope = Member(d, "scope");
+  JSCValue* meter = Member(d, "meter");
+  const auto readArea = [](JSCValue* o, Area& area)
+  {
+    area.x = NumberOf(o, "x", 0);
+    area.y = NumberOf(o, "y", 0);
+    area.width = NumberOf(o, "width", 0);
+    area.height = NumberOf(o, "height", 0);
+    area.pixelWidth = std::max(1, static_cast<int>(NumberOf(o, "pixelWidth", 1)));
+    area.pixelHeight = std::max(1, static_cast<int>(NumberOf(o, "pixelHeight", 1)));
+    area.ratio = NumberOf(o, "ratio", 1);
+  };
+  const auto readColour = [](JSCValue* o, const char* name, Colour& colour)
+  {
+    JSCValue* value = Member(o, name);
+    ColourOf(TextOf(value), colour.r, colour.g, colour.b, colour.a);
+    g_object_unref(value);
+  };
+  const bool complete = json && jsc_value_is_object(scope) && jsc_value_is_object(meter);
+  if (complete)
+  {
+    mRequest = json;
+    mReplyTag = static_cast<int>(NumberOf(d, "replyTag", 0));
+    // Every stroke is drawn again at the new place and size.
+    const Area oldScope = mScope, oldMeter = mMeterArea;
+    readArea(scope, mScope);
+    mPoints = static_cast<size_t>(std::clamp(NumberOf(scope, "points", 0), 0.0, 65536.0));
+    mHeadroom = NumberOf(scope, "headroom", 1);
+    mReach = NumberOf(scope, "reach", 0);
+    readColour(scope, "trace", mTrace);
+    readColour(scope, "glow", mGlow);
+    mTraceShifts = NumbersOf(scope, "traceShifts");
+    mGlowShifts = NumbersOf(scope, "glowShifts");
+    readArea(meter, mMeterArea);
+    readColour(meter, "edge", mEdge);
+    readColour(meter, "hold", mHold);
+    mHoldCssPx = NumberOf(meter, "holdCssPx", 2);
+    MeterBallistics::Settings settings;
+    settings.floorDb = NumberOf(meter, "floorDb", settings.floorDb);
+    settings.fallDbPerS = NumberOf(meter, "fallDbPerS", settings.fallDbPerS);
+    settings.holdMs = NumberOf(meter, "holdMs", settings.holdMs);
+    mMeter.Configure(settings);
+    mLitStops.clear();
+    JSCValue* stops = Member(meter, "litStops");
+    ForEachElement(stops,
+                   [&](JSCValue* stop)
+                   {
+                     JSCValue* offset = jsc_value_object_get_property_at_index(stop, 0);
+                     JSCValue* colour = jsc_value_object_get_property_at_index(stop, 1);
+                     Colour c;
+                     if (jsc_value_is_number(offset) &&
+                         ColourOf(TextOf(colour), c.r, c.g, c.b, c.a))
+                       mLitStops.emplace_back(jsc_value_to_double(offset), c);
+                     g_object_unref(offset);
+                     g_object_unref(colour);
+                   });
+    g_object_unref(stops);
+    // Before any reply the page shows a flat trace, as its own scope does.
+    if (mShown.size() != mPoints) mShown.assign(mPoints, 0.f);
+    mBand = TraceRowsOf(mShown.data(), mShown.size(), mScope.pixelHeight,
+                                         static_cast<float>(mHeadroom),
+                                         static_cast<float>(mReach * mScope.ratio));
+    mMeterShown = RowsOfMeter();
+    if (mDescribed)
+    {
+      Invalidate(oldScope, 0, oldScope.pixelHeight);
+      Invalidate(oldMeter, 0, oldMeter.pixelHeight);
+    }
+    Invalidate(mScope, 0, mScope.pixelHeight);
+    Invalidate(mMeterArea, 0, mMeterArea.pixelHeight);
+    mDescribed = true;
+    Start();
+  }
+  g_free(json);
+  g_object_unref(scope);
+  g_object_unref(meter);
+}
+
+void NativeScope::SendRequest()
+{
+  mToPlugin(mRequest.c_str());
+}
+
+void NativeScope::WantFrames()
+{
+  if (!mTick && mView)
+    mTick = gtk_widget_add_tick_callback(GTK_WIDGET(mView), OnTickCallback, this, nullptr);
+}
+
+bool NativeScope::OnTick(int64_t frameTimeUs)
+{
+  const bool more = mPacer.Frame(frameTimeUs);
+  if (!more) mTick = 0;
+  return more;
+}
+
+void NativeScope::OnReplyTimer()
+{
+  mPacer.CheckReply(g_get_monotonic_time());
+}
+
+bool NativeScope::Animate(int64_t nowUs)
+{
+  const bool moving = mMeter.Advance(static_cast<double>(nowUs) / 1000);
+  ShowMeter();
+  SendReading(nowUs);
+  return moving || mReadingPending;
+}
+
+// A malformed reply counts as a reply, as on the page: the next frame asks again.
+bool NativeScope::TakeScript(const std::string& script)
+{
+  ArbitraryMessageScript call;
+  if (!mDescribed || !ParseArbitraryMessageScript(script, call) || call.msgTag != mReplyTag)
+    return false;
+  mPacer.Replied();
+  const std::string base64(call.base64);
+  gsize size = 0;
+  guchar* bytes = base64.empty() ? nullptr : g_base64_decode(base64.c_str(), &size);
+  if (bytes && size >= 4 * (mPoints + 1))
+  {
+    std::vector<float> values(mPoints + 1);
+    for (size_t k = 0; k < values.size(); ++k)
+    {
+      const guchar* p = bytes + 4 * k;
+      const uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                            uint32_t{p[3]} << 24;
+      std::memcpy(&values[k], &bits, sizeof bits);
+    }
+    ShowTrace(values.data());
+    const int64_t now = g_get_monotonic_time();
+    mMeter.Push(values[mPoints], static_cast<double>(now) / 1000);
+    ShowMeter();
+    SendReading(now);
+  }
+  g_free(bytes);
+  return true;
+}
+
+// Only the rows the old trace covered and the rows of the new one are drawn again.
+void NativeScope::ShowTrace(const float* points)
+{
+  if (mShown.size() == mPoints && SameTrace(points, mShown.data(), mPoints)) return;
+  mShown.assign(points, points + mPoints);
+  const TraceRows rows =
+      TraceRowsOf(points, mPoints, mScope.pixelHeight, static_cast<float>(mHeadroom),
+                  static_cast<float>(mReach * mScope.ratio));
+  const TraceRows old = mBand;
+  mBand = rows;
+  if (old.bottom > old.top) Invalidate(mScope, old.top, old.bottom);
+  Invalidate(mScope, rows.top, rows.bottom);
+}
+
+int NativeScope::HoldRows() const
+{
+  return std::max(1, static_cast<int>(std::lround(mHoldCssPx * mMeterArea.ratio)));
+}
+
+NativeScope::MeterRows NativeScope::RowsOfMeter() const
+{
+  const int height = mMeterArea.pixelHeight;
+  const double hold = mMeter.HoldFraction();
+  return {static_cast<int>(std::lround((1 - mMeter.LevelFraction()) * height)),
+          hold > 0 ? static_cast<int>(std::lround((1 - hold) * height)) : -1};
+}
+
+// The rows between the old and the new top of the bar, and those of the old and new hold mark.
+void NativeScope::ShowMeter()
+{
+  const MeterRows next = RowsOfMeter();
+  const MeterRows old = mMeterShown;
+  if (next == old) return;
+  mMeterShown = next;
+  if (next.cover != old.cover)
+    Invalidate(mMeterArea, std::min(old.cover, next.cover), std::max(old.cover, next.cover));
+  if (next.holdTop != old.holdTop)
+  {
+    if (old.holdTop >= 0) Invalidate(mMeterArea, old.holdTop, old.holdTop + HoldRows());
+    if (next.holdTop >= 0) Invalidate(mMeterArea, next.holdTop, next.holdTop + HoldRows());
+  }
+}
+
+// The page shows the hold as its readout and latches the clip lamp; it hears of a change at
+// most every kReadingIntervalUs (each reading costs a WebKit repaint), and of the last one
+// before the meter settles.
+void NativeScope::SendReading(int64_t nowUs)
+{
+  const bool clipped = mMeter.TakeClipped();
+  const std::string reading = ScriptNumber(std::round(mMeter.LevelDb())) + ", " +
+                              ScriptNumber(std::round(mMeter.HoldDb() * 10) / 10);
+  if (!clipped && reading == mReadingSent)
+  {
+    mReadingPending = false;
+    return;
+  }
+  if (!clipped && nowUs - mReadingSentAt < kReadingIntervalUs)
+  {
+    mReadingPending = true;
+    return;
+  }
+  mReadingPending = false;
+  mReadingSent = reading;
+  mReadingSentAt = nowUs;
+  if (!mView) return;
+  const std::string script =
+      "nativeMeterReading(" + reading + ", " + (clipped ? "true" : "false") + ")";
+  webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Rows top..bottom (exclusive) of an area's canvas, in the view's coordinates, a pixel wider
+// each way for the edges' anti-aliasing.
+void NativeScope::Invalidate(const Area& area, int top, int bottom)
+{
+  if (!mView || bottom <= top) return;
+  const double zoom = webkit_web_view_get_zoom_level(mView);
+  const double rowHeight = area.height / area.pixelHeight;
+  const int x0 = static_cast<int>(std::floor(area.x * zoom)) - 1;
+  const int x1 = static_cast<int>(std::ceil((area.x + area.width) * zoom)) + 1;
+  const int y0 = static_cast<int>(std::floor((area.y + top * rowHeight) * zoom)) - 1;
+  const int y1 = static_cast<int>(std::ceil((area.y + bottom * rowHeight) * zoom)) + 1;
+  gtk_widget_queue_draw_area(GTK_WIDGET(mView), x0, y0, x1 - x0, y1 - y0);
+}
+
+// User space becomes the area's canvas pixels, clipped to the canvas.
+void NativeScope::Enter(cairo_t* cr, const Area& area, double zoom)
+{
+  cairo_translate(cr, area.x * zoom, area.y * zoom);
+  cairo_scale(cr, area.width * zoom / area.pixelWidth, area.height * zoom / area.pixelHeight);
+  cairo_rectangle(cr, 0, 0, area.pixelWidth, area.pixelHeight);
+  cairo_clip(cr);
+}
+
+void NativeScope::OnDraw(cairo_t* cr)
+{
+  if (!mDescribed || !mView) return;
+  DrawTrace(cr);
+  DrawMeter(cr);
+}
+
+// As the page strokes it: one-pixel strokes of the same path, shifted diagonally, the glow's
+// first.
+void NativeScope::DrawTrace(cairo_t* cr)
+{
+  if (mShown.size() < 2) return;
+  cairo_save(cr);
+  Enter(cr, mScope, webkit_web_view_get_zoom_level(mView));
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  if (y1 <= mBand.top - 1 || y0 >= mBand.bottom + 1)
+  {
+    cairo_restore(cr);
+    return;
+  }
+  const int height = mScope.pixelHeight;
+  const double step = (mScope.pixelWidth - 1.0) / static_cast<double>(mShown.size() - 1);
+  const float headroom = static_cast<float>(mHeadroom);
+  cairo_move_to(cr, 0, TraceY(mShown[0], height, headroom));
+  for (size_t k = 1; k < mShown.size(); ++k)
+    cairo_line_to(cr, static_cast<double>(k) * step, TraceY(mShown[k], height, headroom));
+  cairo_path_t* path = cairo_copy_path(cr);
+  cairo_new_path(cr);
+  cairo_set_line_width(cr, 1);
+  const auto strokes = [&](const std::vector<double>& shifts, const Colour& colour)
+  {
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    for (const double shift : shifts)
+    {
+      cairo_save(cr);
+      cairo_translate(cr, shift * mScope.ratio, shift * mScope.ratio);
+      cairo_append_path(cr, path);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+    }
+  };
+  strokes(mGlowShifts, mGlow);
+  strokes(mTraceShifts, mTrace);
+  cairo_path_destroy(path);
+  cairo_restore(cr);
+}
+
+// The lit look below the bar's top (the page keeps the striped one everywhere): the track's
+// dark edge, the gradient inside it from the bottom up, and the hold mark over either look.
+void NativeScope::DrawMeter(cairo_t* cr)
+{
+  const int width = mMeterArea.pixelWidth;
+  const int height = mMeterArea.pixelHeight;
+  const MeterRows rows = mMeterShown;
+  if (rows.cover >= height && rows.holdTop < 0) return;
+  cairo_save(cr);
+  Enter(cr, mMeterArea, webkit_web_view_get_zoom_level(mView));
+  if (rows.cover < height)
+  {
+    const int edge = std::max(1, static_cast<int>(std::lround(mMeterArea.ratio)));
+    cairo_set_source_rgba(cr, mEdge.r, mEdge.g, mEdge.b, mEdge.a);
+    cairo_rectangle(cr, 0, rows.cover, width, height - rows.cover);
+    cairo_fill(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, height - edge, 0, edge);
+    for (const auto& [offset, c] : mLitStops)
+      cairo_pattern_add_color_stop_rgba(gradient, offset, c.r, c.g, c.b, c.a);
+    cairo_set_source(cr, gradient);
+    const int top = std::max(edge, rows.cover);
+    if (height - edge > top)
+    {
+      cairo_rectangle(cr, edge, top, width - 2 * edge, height - edge - top);
+      cairo_fill(cr);
+    }
+    cairo_pattern_destroy(gradient);
+  }
+  if (rows.holdTop >= 0)
+  {
+    cairo_set_source_rgba(cr, mHold.r, mHold.g, mHold.b, mHold.a);
+    cairo_rectangle(cr, 0, rows.holdTop, width, HoldRows());
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
