@@ -37,14 +37,15 @@ class NativeScopeLink {
     });
   }
 
+  // The box the canvas's pixels are stretched over (the canvases have no border or padding).
   static area(canvas) {
     const box = canvas.getBoundingClientRect();
     const { ratio, width, height } = canvasBackingSize(canvas);
     return {
-      x: box.left + canvas.clientLeft,
-      y: box.top + canvas.clientTop,
-      width: canvas.clientWidth,
-      height: canvas.clientHeight,
+      x: box.left,
+      y: box.top,
+      width: box.width,
+      height: box.height,
       pixelWidth: width,
       pixelHeight: height,
       ratio,
