@@ -1,6 +1,7 @@
 #include "NativeScope.h"
 
 #include "ArbitraryMessageScript.h"
+#include "Hairline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,7 @@ NativeScope::NativeScope(MessageSink toPlugin) : mToPlugin(std::move(toPlugin)) 
 NativeScope::~NativeScope()
 {
   Stop();
+  DropTraceImage();
   if (mView)
   {
     if (mDrawHandler) g_signal_handler_disconnect(mView, mDrawHandler);
@@ -161,6 +163,7 @@ void NativeScope::PageLoading()
   mDescribed = false;
   mShown.clear();
   mBand = {};
+  DropTraceImage();
   mMeter = MeterBallistics();
   mMeterShown = {};
   mReadingSent.clear();
@@ -260,6 +263,7 @@ void NativeScope::OnDescription(JSCValue* d)
                                          static_cast<float>(mHeadroom),
                                          static_cast<float>(mReach * mScope.ratio));
     mMeterShown = RowsOfMeter();
+    DropTraceImage();
     if (mDescribed)
     {
       Invalidate(oldScope, 0, oldScope.pixelHeight);
@@ -341,6 +345,7 @@ void NativeScope::ShowTrace(const float* points)
 {
   if (mShown.size() == mPoints && SameTrace(points, mShown.data(), mPoints)) return;
   mShown.assign(points, points + mPoints);
+  mTraceImageStale = true;
   const TraceRows rows =
       TraceRowsOf(points, mPoints, mScope.pixelHeight, static_cast<float>(mHeadroom),
                   static_cast<float>(mReach * mScope.ratio));
@@ -407,25 +412,40 @@ void NativeScope::SendReading(int64_t nowUs)
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+NativeScope::DeviceBox NativeScope::BoxOf(const Area& area) const
+{
+  DeviceBox box;
+  box.scale = gtk_widget_get_scale_factor(GTK_WIDGET(mView));
+  const double zoom = webkit_web_view_get_zoom_level(mView) * box.scale;
+  box.left = static_cast<int>(std::lround(area.x * zoom));
+  box.top = static_cast<int>(std::lround(area.y * zoom));
+  box.right = static_cast<int>(std::lround((area.x + area.width) * zoom));
+  box.bottom = static_cast<int>(std::lround((area.y + area.height) * zoom));
+  return box;
+}
+
 // Rows top..bottom (exclusive) of an area's canvas, in the view's coordinates, a pixel wider
 // each way for the edges' anti-aliasing.
 void NativeScope::Invalidate(const Area& area, int top, int bottom)
 {
   if (!mView || bottom <= top) return;
-  const double zoom = webkit_web_view_get_zoom_level(mView);
-  const double rowHeight = area.height / area.pixelHeight;
-  const int x0 = static_cast<int>(std::floor(area.x * zoom)) - 1;
-  const int x1 = static_cast<int>(std::ceil((area.x + area.width) * zoom)) + 1;
-  const int y0 = static_cast<int>(std::floor((area.y + top * rowHeight) * zoom)) - 1;
-  const int y1 = static_cast<int>(std::ceil((area.y + bottom * rowHeight) * zoom)) + 1;
+  const DeviceBox box = BoxOf(area);
+  const double rowHeight = static_cast<double>(box.bottom - box.top) / area.pixelHeight;
+  const int x0 = static_cast<int>(std::floor(box.left / box.scale)) - 1;
+  const int x1 = static_cast<int>(std::ceil(box.right / box.scale)) + 1;
+  const int y0 = static_cast<int>(std::floor((box.top + top * rowHeight) / box.scale)) - 1;
+  const int y1 = static_cast<int>(std::ceil((box.top + bottom * rowHeight) / box.scale)) + 1;
   gtk_widget_queue_draw_area(GTK_WIDGET(mView), x0, y0, x1 - x0, y1 - y0);
 }
 
 // User space becomes the area's canvas pixels, clipped to the canvas.
-void NativeScope::Enter(cairo_t* cr, const Area& area, double zoom)
+void NativeScope::Enter(cairo_t* cr, const Area& area) const
 {
-  cairo_translate(cr, area.x * zoom, area.y * zoom);
-  cairo_scale(cr, area.width * zoom / area.pixelWidth, area.height * zoom / area.pixelHeight);
+  const DeviceBox box = BoxOf(area);
+  cairo_scale(cr, 1 / box.scale, 1 / box.scale);
+  cairo_translate(cr, box.left, box.top);
+  cairo_scale(cr, static_cast<double>(box.right - box.left) / area.pixelWidth,
+              static_cast<double>(box.bottom - box.top) / area.pixelHeight);
   cairo_rectangle(cr, 0, 0, area.pixelWidth, area.pixelHeight);
   cairo_clip(cr);
 }
@@ -437,45 +457,78 @@ void NativeScope::OnDraw(cairo_t* cr)
   DrawMeter(cr);
 }
 
-// As the page strokes it: one-pixel strokes of the same path, shifted diagonally, the glow's
-// first.
+void NativeScope::DropTraceImage()
+{
+  if (mTraceImage) cairo_surface_destroy(mTraceImage);
+  mTraceImage = nullptr;
+  mTraceImageStale = true;
+}
+
 void NativeScope::DrawTrace(cairo_t* cr)
 {
   if (mShown.size() < 2) return;
-  cairo_save(cr);
-  Enter(cr, mScope, webkit_web_view_get_zoom_level(mView));
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  if (y1 <= mBand.top - 1 || y0 >= mBand.bottom + 1)
+  const DeviceBox box = BoxOf(mScope);
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  if (width <= 0 || height <= 0) return;
+  const DeviceBox& had = mTraceImageBox;
+  if (!mTraceImage || box.left != had.left || box.top != had.top || box.right != had.right ||
+      box.bottom != had.bottom || box.scale != had.scale)
   {
-    cairo_restore(cr);
-    return;
+    DropTraceImage();
+    mTraceImage = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    mTraceImageBox = box;
   }
-  const int height = mScope.pixelHeight;
+  if (mTraceImageStale)
+  {
+    RenderTrace();
+    mTraceImageStale = false;
+  }
+  cairo_save(cr);
+  cairo_scale(cr, 1 / box.scale, 1 / box.scale);
+  cairo_set_source_surface(cr, mTraceImage, box.left, box.top);
+  cairo_rectangle(cr, box.left, box.top, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// As the page strokes it: one-pixel strokes of the same path, shifted diagonally by canvas
+// pixels, the glow's first. A canvas draws such strokes as hairlines, and so does this, in a
+// small fraction of the time cairo takes to stroke and rasterise them as polygons.
+void NativeScope::RenderTrace()
+{
+  cairo_surface_flush(mTraceImage);
+  PixelsARGB pixels{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(mTraceImage)),
+                    cairo_image_surface_get_width(mTraceImage),
+                    cairo_image_surface_get_height(mTraceImage),
+                    cairo_image_surface_get_stride(mTraceImage) / 4};
+  std::fill_n(pixels.data, static_cast<size_t>(pixels.stride) * pixels.height, 0u);
+  const double sx = static_cast<double>(pixels.width) / mScope.pixelWidth;
+  const double sy = static_cast<double>(pixels.height) / mScope.pixelHeight;
   const double step = (mScope.pixelWidth - 1.0) / static_cast<double>(mShown.size() - 1);
   const float headroom = static_cast<float>(mHeadroom);
-  cairo_move_to(cr, 0, TraceY(mShown[0], height, headroom));
-  for (size_t k = 1; k < mShown.size(); ++k)
-    cairo_line_to(cr, static_cast<double>(k) * step, TraceY(mShown[k], height, headroom));
-  cairo_path_t* path = cairo_copy_path(cr);
-  cairo_new_path(cr);
-  cairo_set_line_width(cr, 1);
+  std::vector<double> xs(mShown.size()), ys(mShown.size()), x(mShown.size()), y(mShown.size());
+  for (size_t k = 0; k < mShown.size(); ++k)
+  {
+    xs[k] = static_cast<double>(k) * step;
+    ys[k] = TraceY(mShown[k], mScope.pixelHeight, headroom);
+  }
   const auto strokes = [&](const std::vector<double>& shifts, const Colour& colour)
   {
-    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    const Premultiplied premultiplied = PremultipliedOf(colour.r, colour.g, colour.b, colour.a);
     for (const double shift : shifts)
     {
-      cairo_save(cr);
-      cairo_translate(cr, shift * mScope.ratio, shift * mScope.ratio);
-      cairo_append_path(cr, path);
-      cairo_stroke(cr);
-      cairo_restore(cr);
+      const double by = shift * mScope.ratio;
+      for (size_t k = 0; k < xs.size(); ++k)
+      {
+        x[k] = (xs[k] + by) * sx;
+        y[k] = (ys[k] + by) * sy;
+      }
+      DrawHairlines(pixels, x.data(), y.data(), x.size(), premultiplied);
     }
   };
   strokes(mGlowShifts, mGlow);
   strokes(mTraceShifts, mTrace);
-  cairo_path_destroy(path);
-  cairo_restore(cr);
+  cairo_surface_mark_dirty(mTraceImage);
 }
 
 // The lit look below the bar's top (the page keeps the striped one everywhere): the track's
@@ -487,7 +540,7 @@ void NativeScope::DrawMeter(cairo_t* cr)
   const MeterRows rows = mMeterShown;
   if (rows.cover >= height && rows.holdTop < 0) return;
   cairo_save(cr);
-  Enter(cr, mMeterArea, webkit_web_view_get_zoom_level(mView));
+  Enter(cr, mMeterArea);
   if (rows.cover < height)
   {
     const int edge = std::max(1, static_cast<int>(std::lround(mMeterArea.ratio)));

@@ -14,6 +14,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _JSCValue JSCValue;
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 // The scope's trace and the meter's bar of one view, drawn by this process over its web view
 // once the page has described them: WebKit repaints with a fixed cost per update however little
@@ -81,8 +82,18 @@ private:
   int HoldRows() const;
   void Invalidate(const Area& area, int top, int bottom);
   void DrawTrace(cairo_t* cr);
+  void RenderTrace();
+  void DropTraceImage();
   void DrawMeter(cairo_t* cr);
-  static void Enter(cairo_t* cr, const Area& area, double zoom);
+  // An area's box in the view's device pixels, snapped to whole pixels as WebKit places the
+  // canvas's picture.
+  struct DeviceBox
+  {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    double scale = 1; // device pixels per view coordinate
+  };
+  DeviceBox BoxOf(const Area& area) const;
+  void Enter(cairo_t* cr, const Area& area) const;
 
   MessageSink mToPlugin;
   ScopePacer mPacer{*this};
@@ -106,6 +117,12 @@ private:
   std::vector<double> mTraceShifts, mGlowShifts;
   std::vector<float> mShown; // the trace drawn
   TraceRows mBand;
+  // The trace as the view's device pixels show it, over a transparent ground: cairo's own
+  // rasteriser strokes it in this process, and the X server only blends the rows drawn again
+  // (it would otherwise rasterise every anti-aliased segment as trapezoids itself).
+  cairo_surface_t* mTraceImage = nullptr;
+  bool mTraceImageStale = true;
+  DeviceBox mTraceImageBox;
 
   Area mMeterArea;
   std::vector<std::pair<double, Colour>> mLitStops;
