@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // The peak meter's movement in dBFS: the level follows rises at once and falls at a fixed
 // rate, the hold keeps the highest recent peak for holdMs and then falls with it, and a
 // full-scale peak latches a clip until it is taken. Times are milliseconds.
@@ -31,8 +33,8 @@ private:
   double Fraction(double db) const;
 
   Settings mSettings;
-  double mLevelDb = -1.0 / 0.0;
-  double mHoldDb = -1.0 / 0.0;
+  double mLevelDb = -std::numeric_limits<double>::infinity();
+  double mHoldDb = -std::numeric_limits<double>::infinity();
   double mHoldSince = 0;
   double mLastTime = 0;
   bool mStarted = false;
