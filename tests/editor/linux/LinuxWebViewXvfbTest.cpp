@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -450,9 +451,30 @@ TEST_F(LinuxWebViewXvfb, CloseCancelsAPendingRestart)
 // The helper draws the trace and the meter's bar over the page unless told not to: both paths
 // show the same trace (clipped, with points that are not numbers) alike, and the helper's
 // meter readings light the page's clip lamp and set its readout as the page's own meter does.
+// The helper runs under a comma-decimal locale: the readings are script text.
 class NativeScopeXvfb : public LinuxWebViewXvfb
 {
 protected:
+  void SetUp() override
+  {
+    LinuxWebViewXvfb::SetUp();
+    if (locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr))
+    {
+      ::freelocale(german);
+      ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    }
+    else if (std::getenv("BRACKLE_REQUIRE_LOCALE"))
+      FAIL() << "de_DE.UTF-8 is not installed";
+  }
+  void TearDown() override
+  {
+    if (mLocale)
+      ::setenv("LC_ALL", mLocale->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+    LinuxWebViewXvfb::TearDown();
+  }
+
   struct Box
   {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -497,6 +519,12 @@ protected:
     mEditor.CloseWindow();
     return shot;
   }
+
+  const std::optional<std::string> mLocale = [] () -> std::optional<std::string>
+  {
+    const char* locale = std::getenv("LC_ALL");
+    return locale ? std::optional<std::string>(locale) : std::nullopt;
+  }();
 
   // Pixels inside box whose colours differ by more than tolerance in a channel.
   static int Differing(const Shot& a, const Shot& b, const Box& box, int tolerance)
