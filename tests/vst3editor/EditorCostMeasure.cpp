@@ -141,13 +141,14 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
   const double serverShare = Percent(before.server.cpuSeconds, after.server.cpuSeconds, seconds);
   const double uiShare = Percent(before.uiThread.cpuSeconds, after.uiThread.cpuSeconds, seconds);
   total += serverShare + uiShare;
-  std::printf("%-8s %6.1f frames/s (scope %5.1f)  CPU %5.1f %% of one core (%s  X server %.2f  "
-              "host UI thread %.2f)  %s\n",
-              what, frames / seconds, scopeFrames / seconds, total, parts.c_str() + 2, serverShare, uiShare,
-              frames > 0 ? (std::to_string(10.0 * total / (frames / seconds)).substr(0, 5) +
-                            " ms CPU per frame")
-                               .c_str()
-                         : "no frames");
+  std::printf(
+      "%-8s %6.1f frames/s (scope %5.1f)  CPU %5.1f %% of one core (%s  X server %.2f  "
+      "host UI thread %.2f)  %s\n",
+      what, frames / seconds, scopeFrames / seconds, total, parts.c_str() + 2, serverShare, uiShare,
+      frames > 0
+          ? (std::to_string(10.0 * total / (frames / seconds)).substr(0, 5) + " ms CPU per frame")
+                .c_str()
+          : "no frames");
 }
 
 // The editor's processes: every descendant of this one (the host's own pages are not the

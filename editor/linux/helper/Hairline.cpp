@@ -19,7 +19,8 @@ void Blend(PixelsARGB& target, int x, int y, const Premultiplied& colour, double
     const uint32_t d = pixel >> shift & 255u;
     return std::min(255u, ((source * c >> 8) + (d * keep + 127) / 255)) << shift;
   };
-  pixel = channel(24, colour.a) | channel(16, colour.r) | channel(8, colour.g) | channel(0, colour.b);
+  pixel =
+      channel(24, colour.a) | channel(16, colour.r) | channel(8, colour.g) | channel(0, colour.b);
 }
 } // namespace
 

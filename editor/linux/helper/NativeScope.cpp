@@ -2,6 +2,7 @@
 
 #include "ArbitraryMessageScript.h"
 #include "Hairline.h"
+#include "ScopeDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,66 +18,6 @@ constexpr unsigned kReplyCheckMs = 250;
 constexpr const char* kAnnouncement =
     "window.BRACKLE_NATIVE_SCOPE = function (d) "
     "{ window.webkit.messageHandlers.nativeScope.postMessage(d); };";
-
-JSCValue* Member(JSCValue* object, const char* name)
-{
-  return jsc_value_object_get_property(object, name);
-}
-
-double NumberOf(JSCValue* object, const char* name, double fallback)
-{
-  JSCValue* value = Member(object, name);
-  const double number = jsc_value_is_number(value) ? jsc_value_to_double(value) : fallback;
-  g_object_unref(value);
-  return std::isfinite(number) ? number : fallback;
-}
-
-std::string TextOf(JSCValue* value)
-{
-  if (!jsc_value_is_string(value)) return {};
-  gchar* text = jsc_value_to_string(value);
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
-}
-
-// The elements of an array, each handed to take; false when it is no array.
-template <class Take> bool ForEachElement(JSCValue* array, Take take)
-{
-  if (!jsc_value_is_array(array)) return false;
-  const int length = static_cast<int>(NumberOf(array, "length", 0));
-  for (int i = 0; i < length; ++i)
-  {
-    JSCValue* element = jsc_value_object_get_property_at_index(array, static_cast<unsigned>(i));
-    take(element);
-    g_object_unref(element);
-  }
-  return true;
-}
-
-std::vector<double> NumbersOf(JSCValue* object, const char* name)
-{
-  std::vector<double> numbers;
-  JSCValue* array = Member(object, name);
-  ForEachElement(array,
-                 [&](JSCValue* e)
-                 {
-                   if (jsc_value_is_number(e)) numbers.push_back(jsc_value_to_double(e));
-                 });
-  g_object_unref(array);
-  return numbers;
-}
-
-bool ColourOf(const std::string& text, double& r, double& g, double& b, double& a)
-{
-  GdkRGBA rgba;
-  if (!gdk_rgba_parse(&rgba, text.c_str())) return false;
-  r = rgba.red;
-  g = rgba.green;
-  b = rgba.blue;
-  a = rgba.alpha;
-  return true;
-}
 
 // A number for a page script, whatever the process locale; null for no level.
 std::string ScriptNumber(double value)
@@ -137,9 +78,9 @@ void NativeScope::Prepare(WebKitUserContentManager* content)
   const char* pageDraws = std::getenv("BRACKLE_PAGE_DRAWS_SCOPE");
   if (pageDraws && std::strcmp(pageDraws, "1") == 0) return;
   mContent = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
-  WebKitUserScript* script = webkit_user_script_new(
-      kAnnouncement, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kAnnouncement, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   // The handler must be connected before the channel is registered.
@@ -195,93 +136,35 @@ void NativeScope::Stop()
   mTick = 0;
 }
 
-void NativeScope::OnDescription(JSCValue* d)
+void NativeScope::OnDescription(JSCValue* description)
 {
-  JSCValue* request = Member(d, "request");
-  gchar* json = jsc_value_is_object(request) ? jsc_value_to_json(request, 0) : nullptr;
-  g_object_unref(request);
-  JSCValue* scope = Member(d, "scope");
-  JSCValue* meter = Member(d, "meter");
-  const auto readArea = [](JSCValue* o, Area& area)
+  ScopeDescription look;
+  if (!ReadScopeDescription(description, look)) return;
+  // Every stroke is drawn again at the new place and size.
+  const ScopeDescription::Area oldScope = mLook.scope, oldMeter = mLook.meter;
+  mLook = std::move(look);
+  mMeter.Configure({mLook.floorDb, mLook.fallDbPerS, mLook.holdMs});
+  // Before any reply the page shows a flat trace, as its own scope does.
+  if (mShown.size() != mLook.points) mShown.assign(mLook.points, 0.f);
+  mBand = TraceRowsOf(mShown.data(), mShown.size(), mLook.scope.pixelHeight,
+                      static_cast<float>(mLook.headroom),
+                      static_cast<float>(mLook.reach * mLook.scope.ratio));
+  mMeterShown = RowsOfMeter();
+  DropTraceImage();
+  if (mDescribed)
   {
-    area.x = NumberOf(o, "x", 0);
-    area.y = NumberOf(o, "y", 0);
-    area.width = NumberOf(o, "width", 0);
-    area.height = NumberOf(o, "height", 0);
-    area.pixelWidth = std::max(1, static_cast<int>(NumberOf(o, "pixelWidth", 1)));
-    area.pixelHeight = std::max(1, static_cast<int>(NumberOf(o, "pixelHeight", 1)));
-    area.ratio = NumberOf(o, "ratio", 1);
-  };
-  const auto readColour = [](JSCValue* o, const char* name, Colour& colour)
-  {
-    JSCValue* value = Member(o, name);
-    ColourOf(TextOf(value), colour.r, colour.g, colour.b, colour.a);
-    g_object_unref(value);
-  };
-  const bool complete = json && jsc_value_is_object(scope) && jsc_value_is_object(meter);
-  if (complete)
-  {
-    mRequest = json;
-    mReplyTag = static_cast<int>(NumberOf(d, "replyTag", 0));
-    // Every stroke is drawn again at the new place and size.
-    const Area oldScope = mScope, oldMeter = mMeterArea;
-    readArea(scope, mScope);
-    mPoints = static_cast<size_t>(std::clamp(NumberOf(scope, "points", 0), 0.0, 65536.0));
-    mHeadroom = NumberOf(scope, "headroom", 1);
-    mReach = NumberOf(scope, "reach", 0);
-    readColour(scope, "trace", mTrace);
-    readColour(scope, "glow", mGlow);
-    mTraceShifts = NumbersOf(scope, "traceShifts");
-    mGlowShifts = NumbersOf(scope, "glowShifts");
-    readArea(meter, mMeterArea);
-    readColour(meter, "edge", mEdge);
-    readColour(meter, "hold", mHold);
-    mHoldCssPx = NumberOf(meter, "holdCssPx", 2);
-    MeterBallistics::Settings settings;
-    settings.floorDb = NumberOf(meter, "floorDb", settings.floorDb);
-    settings.fallDbPerS = NumberOf(meter, "fallDbPerS", settings.fallDbPerS);
-    settings.holdMs = NumberOf(meter, "holdMs", settings.holdMs);
-    mMeter.Configure(settings);
-    mLitStops.clear();
-    JSCValue* stops = Member(meter, "litStops");
-    ForEachElement(stops,
-                   [&](JSCValue* stop)
-                   {
-                     JSCValue* offset = jsc_value_object_get_property_at_index(stop, 0);
-                     JSCValue* colour = jsc_value_object_get_property_at_index(stop, 1);
-                     Colour c;
-                     if (jsc_value_is_number(offset) &&
-                         ColourOf(TextOf(colour), c.r, c.g, c.b, c.a))
-                       mLitStops.emplace_back(jsc_value_to_double(offset), c);
-                     g_object_unref(offset);
-                     g_object_unref(colour);
-                   });
-    g_object_unref(stops);
-    // Before any reply the page shows a flat trace, as its own scope does.
-    if (mShown.size() != mPoints) mShown.assign(mPoints, 0.f);
-    mBand = TraceRowsOf(mShown.data(), mShown.size(), mScope.pixelHeight,
-                                         static_cast<float>(mHeadroom),
-                                         static_cast<float>(mReach * mScope.ratio));
-    mMeterShown = RowsOfMeter();
-    DropTraceImage();
-    if (mDescribed)
-    {
-      Invalidate(oldScope, 0, oldScope.pixelHeight);
-      Invalidate(oldMeter, 0, oldMeter.pixelHeight);
-    }
-    Invalidate(mScope, 0, mScope.pixelHeight);
-    Invalidate(mMeterArea, 0, mMeterArea.pixelHeight);
-    mDescribed = true;
-    Start();
+    Invalidate(oldScope, 0, oldScope.pixelHeight);
+    Invalidate(oldMeter, 0, oldMeter.pixelHeight);
   }
-  g_free(json);
-  g_object_unref(scope);
-  g_object_unref(meter);
+  Invalidate(mLook.scope, 0, mLook.scope.pixelHeight);
+  Invalidate(mLook.meter, 0, mLook.meter.pixelHeight);
+  mDescribed = true;
+  Start();
 }
 
 void NativeScope::SendRequest()
 {
-  mToPlugin(mRequest.c_str());
+  mToPlugin(mLook.request.c_str());
 }
 
 void NativeScope::WantFrames()
@@ -314,25 +197,25 @@ bool NativeScope::Animate(int64_t nowUs)
 bool NativeScope::TakeScript(const std::string& script)
 {
   ArbitraryMessageScript call;
-  if (!mDescribed || !ParseArbitraryMessageScript(script, call) || call.msgTag != mReplyTag)
+  if (!mDescribed || !ParseArbitraryMessageScript(script, call) || call.msgTag != mLook.replyTag)
     return false;
   mPacer.Replied();
   const std::string base64(call.base64);
   gsize size = 0;
   guchar* bytes = base64.empty() ? nullptr : g_base64_decode(base64.c_str(), &size);
-  if (bytes && size >= 4 * (mPoints + 1))
+  if (bytes && size >= 4 * (mLook.points + 1))
   {
-    std::vector<float> values(mPoints + 1);
+    std::vector<float> values(mLook.points + 1);
     for (size_t k = 0; k < values.size(); ++k)
     {
       const guchar* p = bytes + 4 * k;
-      const uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                            uint32_t{p[3]} << 24;
+      const uint32_t bits =
+          uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
       std::memcpy(&values[k], &bits, sizeof bits);
     }
     ShowTrace(values.data());
     const int64_t now = g_get_monotonic_time();
-    mMeter.Push(values[mPoints], static_cast<double>(now) / 1000);
+    mMeter.Push(values[mLook.points], static_cast<double>(now) / 1000);
     ShowMeter();
     SendReading(now);
   }
@@ -343,26 +226,26 @@ bool NativeScope::TakeScript(const std::string& script)
 // Only the rows the old trace covered and the rows of the new one are drawn again.
 void NativeScope::ShowTrace(const float* points)
 {
-  if (mShown.size() == mPoints && SameTrace(points, mShown.data(), mPoints)) return;
-  mShown.assign(points, points + mPoints);
+  if (mShown.size() == mLook.points && SameTrace(points, mShown.data(), mLook.points)) return;
+  mShown.assign(points, points + mLook.points);
   mTraceImageStale = true;
   const TraceRows rows =
-      TraceRowsOf(points, mPoints, mScope.pixelHeight, static_cast<float>(mHeadroom),
-                  static_cast<float>(mReach * mScope.ratio));
+      TraceRowsOf(points, mLook.points, mLook.scope.pixelHeight, static_cast<float>(mLook.headroom),
+                  static_cast<float>(mLook.reach * mLook.scope.ratio));
   const TraceRows old = mBand;
   mBand = rows;
-  if (old.bottom > old.top) Invalidate(mScope, old.top, old.bottom);
-  Invalidate(mScope, rows.top, rows.bottom);
+  if (old.bottom > old.top) Invalidate(mLook.scope, old.top, old.bottom);
+  Invalidate(mLook.scope, rows.top, rows.bottom);
 }
 
 int NativeScope::HoldRows() const
 {
-  return std::max(1, static_cast<int>(std::lround(mHoldCssPx * mMeterArea.ratio)));
+  return std::max(1, static_cast<int>(std::lround(mLook.holdCssPx * mLook.meter.ratio)));
 }
 
 NativeScope::MeterRows NativeScope::RowsOfMeter() const
 {
-  const int height = mMeterArea.pixelHeight;
+  const int height = mLook.meter.pixelHeight;
   const double hold = mMeter.HoldFraction();
   return {static_cast<int>(std::lround((1 - mMeter.LevelFraction()) * height)),
           hold > 0 ? static_cast<int>(std::lround((1 - hold) * height)) : -1};
@@ -376,11 +259,11 @@ void NativeScope::ShowMeter()
   if (next == old) return;
   mMeterShown = next;
   if (next.cover != old.cover)
-    Invalidate(mMeterArea, std::min(old.cover, next.cover), std::max(old.cover, next.cover));
+    Invalidate(mLook.meter, std::min(old.cover, next.cover), std::max(old.cover, next.cover));
   if (next.holdTop != old.holdTop)
   {
-    if (old.holdTop >= 0) Invalidate(mMeterArea, old.holdTop, old.holdTop + HoldRows());
-    if (next.holdTop >= 0) Invalidate(mMeterArea, next.holdTop, next.holdTop + HoldRows());
+    if (old.holdTop >= 0) Invalidate(mLook.meter, old.holdTop, old.holdTop + HoldRows());
+    if (next.holdTop >= 0) Invalidate(mLook.meter, next.holdTop, next.holdTop + HoldRows());
   }
 }
 
@@ -412,7 +295,7 @@ void NativeScope::SendReading(int64_t nowUs)
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-NativeScope::DeviceBox NativeScope::BoxOf(const Area& area) const
+NativeScope::DeviceBox NativeScope::BoxOf(const ScopeDescription::Area& area) const
 {
   DeviceBox box;
   box.scale = gtk_widget_get_scale_factor(GTK_WIDGET(mView));
@@ -426,7 +309,7 @@ NativeScope::DeviceBox NativeScope::BoxOf(const Area& area) const
 
 // Rows top..bottom (exclusive) of an area's canvas, in the view's coordinates, a pixel wider
 // each way for the edges' anti-aliasing.
-void NativeScope::Invalidate(const Area& area, int top, int bottom)
+void NativeScope::Invalidate(const ScopeDescription::Area& area, int top, int bottom)
 {
   if (!mView || bottom <= top) return;
   const DeviceBox box = BoxOf(area);
@@ -439,7 +322,7 @@ void NativeScope::Invalidate(const Area& area, int top, int bottom)
 }
 
 // User space becomes the area's canvas pixels, clipped to the canvas.
-void NativeScope::Enter(cairo_t* cr, const Area& area) const
+void NativeScope::Enter(cairo_t* cr, const ScopeDescription::Area& area) const
 {
   const DeviceBox box = BoxOf(area);
   cairo_scale(cr, 1 / box.scale, 1 / box.scale);
@@ -467,7 +350,7 @@ void NativeScope::DropTraceImage()
 void NativeScope::DrawTrace(cairo_t* cr)
 {
   if (mShown.size() < 2) return;
-  const DeviceBox box = BoxOf(mScope);
+  const DeviceBox box = BoxOf(mLook.scope);
   const int width = box.right - box.left, height = box.bottom - box.top;
   if (width <= 0 || height <= 0) return;
   const DeviceBox& had = mTraceImageBox;
@@ -502,22 +385,23 @@ void NativeScope::RenderTrace()
                     cairo_image_surface_get_height(mTraceImage),
                     cairo_image_surface_get_stride(mTraceImage) / 4};
   std::fill_n(pixels.data, static_cast<size_t>(pixels.stride) * pixels.height, 0u);
-  const double sx = static_cast<double>(pixels.width) / mScope.pixelWidth;
-  const double sy = static_cast<double>(pixels.height) / mScope.pixelHeight;
-  const double step = (mScope.pixelWidth - 1.0) / static_cast<double>(mShown.size() - 1);
-  const float headroom = static_cast<float>(mHeadroom);
+  const double sx = static_cast<double>(pixels.width) / mLook.scope.pixelWidth;
+  const double sy = static_cast<double>(pixels.height) / mLook.scope.pixelHeight;
+  const double step = (mLook.scope.pixelWidth - 1.0) / static_cast<double>(mShown.size() - 1);
+  const float headroom = static_cast<float>(mLook.headroom);
   std::vector<double> xs(mShown.size()), ys(mShown.size()), x(mShown.size()), y(mShown.size());
   for (size_t k = 0; k < mShown.size(); ++k)
   {
     xs[k] = static_cast<double>(k) * step;
-    ys[k] = TraceY(mShown[k], mScope.pixelHeight, headroom);
+    ys[k] = TraceY(mShown[k], mLook.scope.pixelHeight, headroom);
   }
-  const auto strokes = [&](const std::vector<double>& shifts, const Colour& colour)
+  const auto strokes =
+      [&](const std::vector<double>& shifts, const ScopeDescription::Colour& colour)
   {
     const Premultiplied premultiplied = PremultipliedOf(colour.r, colour.g, colour.b, colour.a);
     for (const double shift : shifts)
     {
-      const double by = shift * mScope.ratio;
+      const double by = shift * mLook.scope.ratio;
       for (size_t k = 0; k < xs.size(); ++k)
       {
         x[k] = (xs[k] + by) * sx;
@@ -526,8 +410,8 @@ void NativeScope::RenderTrace()
       DrawHairlines(pixels, x.data(), y.data(), x.size(), premultiplied);
     }
   };
-  strokes(mGlowShifts, mGlow);
-  strokes(mTraceShifts, mTrace);
+  strokes(mLook.glowShifts, mLook.glow);
+  strokes(mLook.traceShifts, mLook.trace);
   cairo_surface_mark_dirty(mTraceImage);
 }
 
@@ -535,20 +419,20 @@ void NativeScope::RenderTrace()
 // dark edge, the gradient inside it from the bottom up, and the hold mark over either look.
 void NativeScope::DrawMeter(cairo_t* cr)
 {
-  const int width = mMeterArea.pixelWidth;
-  const int height = mMeterArea.pixelHeight;
+  const int width = mLook.meter.pixelWidth;
+  const int height = mLook.meter.pixelHeight;
   const MeterRows rows = mMeterShown;
   if (rows.cover >= height && rows.holdTop < 0) return;
   cairo_save(cr);
-  Enter(cr, mMeterArea);
+  Enter(cr, mLook.meter);
   if (rows.cover < height)
   {
-    const int edge = std::max(1, static_cast<int>(std::lround(mMeterArea.ratio)));
-    cairo_set_source_rgba(cr, mEdge.r, mEdge.g, mEdge.b, mEdge.a);
+    const int edge = std::max(1, static_cast<int>(std::lround(mLook.meter.ratio)));
+    cairo_set_source_rgba(cr, mLook.edge.r, mLook.edge.g, mLook.edge.b, mLook.edge.a);
     cairo_rectangle(cr, 0, rows.cover, width, height - rows.cover);
     cairo_fill(cr);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, height - edge, 0, edge);
-    for (const auto& [offset, c] : mLitStops)
+    for (const auto& [offset, c] : mLook.litStops)
       cairo_pattern_add_color_stop_rgba(gradient, offset, c.r, c.g, c.b, c.a);
     cairo_set_source(cr, gradient);
     const int top = std::max(edge, rows.cover);
@@ -561,7 +445,7 @@ void NativeScope::DrawMeter(cairo_t* cr)
   }
   if (rows.holdTop >= 0)
   {
-    cairo_set_source_rgba(cr, mHold.r, mHold.g, mHold.b, mHold.a);
+    cairo_set_source_rgba(cr, mLook.hold.r, mLook.hold.g, mLook.hold.b, mLook.hold.a);
     cairo_rectangle(cr, 0, rows.holdTop, width, HoldRows());
     cairo_fill(cr);
   }

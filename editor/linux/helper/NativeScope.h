@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeterBallistics.h"
+#include "ScopeDescription.h"
 #include "ScopePacer.h"
 #include "TraceGeometry.h"
 
@@ -52,16 +53,6 @@ public:
   void OnReplyTimer();
 
 private:
-  struct Area
-  {
-    double x = 0, y = 0, width = 0, height = 0; // CSS pixels of the viewport
-    int pixelWidth = 1, pixelHeight = 1;       // the canvas's pixels
-    double ratio = 1;                          // canvas pixels per CSS pixel
-  };
-  struct Colour
-  {
-    double r = 0, g = 0, b = 0, a = 1;
-  };
   struct MeterRows
   {
     int cover = 0;    // first lit row
@@ -80,7 +71,7 @@ private:
   void SendReading(int64_t nowUs);
   MeterRows RowsOfMeter() const;
   int HoldRows() const;
-  void Invalidate(const Area& area, int top, int bottom);
+  void Invalidate(const ScopeDescription::Area& area, int top, int bottom);
   void DrawTrace(cairo_t* cr);
   void RenderTrace();
   void DropTraceImage();
@@ -92,8 +83,8 @@ private:
     int left = 0, top = 0, right = 0, bottom = 0;
     double scale = 1; // device pixels per view coordinate
   };
-  DeviceBox BoxOf(const Area& area) const;
-  void Enter(cairo_t* cr, const Area& area) const;
+  DeviceBox BoxOf(const ScopeDescription::Area& area) const;
+  void Enter(cairo_t* cr, const ScopeDescription::Area& area) const;
 
   MessageSink mToPlugin;
   ScopePacer mPacer{*this};
@@ -107,14 +98,7 @@ private:
   bool mDescribed = false;
   bool mHidden = false;
 
-  std::string mRequest;
-  int mReplyTag = 0;
-  Area mScope;
-  size_t mPoints = 0;
-  double mHeadroom = 1;
-  double mReach = 0;
-  Colour mTrace, mGlow;
-  std::vector<double> mTraceShifts, mGlowShifts;
+  ScopeDescription mLook;
   std::vector<float> mShown; // the trace drawn
   TraceRows mBand;
   // The trace as the view's device pixels show it, over a transparent ground: cairo's own
@@ -124,10 +108,6 @@ private:
   bool mTraceImageStale = true;
   DeviceBox mTraceImageBox;
 
-  Area mMeterArea;
-  std::vector<std::pair<double, Colour>> mLitStops;
-  Colour mEdge, mHold;
-  double mHoldCssPx = 2;
   MeterRows mMeterShown;
 
   static constexpr int64_t kReadingIntervalUs = 250000;

@@ -10,8 +10,7 @@ float TraceY(float sample, int height, float headroom)
   return half - v * half * headroom;
 }
 
-TraceRows TraceRowsOf(const float* points, size_t count, int height, float headroom,
-                      float reachPx)
+TraceRows TraceRowsOf(const float* points, size_t count, int height, float headroom, float reachPx)
 {
   if (count == 0) return {};
   float top = TraceY(points[0], height, headroom);

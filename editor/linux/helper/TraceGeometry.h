@@ -14,8 +14,7 @@ struct TraceRows
   int top = 0;
   int bottom = 0;
 };
-TraceRows TraceRowsOf(const float* points, size_t count, int height, float headroom,
-                      float reachPx);
+TraceRows TraceRowsOf(const float* points, size_t count, int height, float headroom, float reachPx);
 
 // Equal traces draw the same: numbers equal (0 and -0 too), or both not a number.
 bool SameTrace(const float* a, const float* b, size_t count);

@@ -41,9 +41,9 @@ protected:
 
 struct SplitCase
 {
-  double y;        // of a horizontal line
-  int row;         // the upper row it touches
-  double upper;    // coverage of that row
+  double y;     // of a horizontal line
+  int row;      // the upper row it touches
+  double upper; // coverage of that row
 };
 
 // A line through pixel centres covers one row; between them it is split by distance.

@@ -515,12 +515,13 @@ protected:
     mLoop.RunFor(800ms);
     int height = 0;
     shot.pixels = mHost.Capture(shot.width, height);
-    WriteScreenshot(shot.pixels, shot.width, height, std::string(BRACKLE_TEST_ARTEFACT_DIR) + artefact);
+    WriteScreenshot(shot.pixels, shot.width, height,
+                    std::string(BRACKLE_TEST_ARTEFACT_DIR) + artefact);
     mEditor.CloseWindow();
     return shot;
   }
 
-  const std::optional<std::string> mLocale = [] () -> std::optional<std::string>
+  const std::optional<std::string> mLocale = []() -> std::optional<std::string>
   {
     const char* locale = std::getenv("LC_ALL");
     return locale ? std::optional<std::string>(locale) : std::nullopt;
@@ -536,8 +537,8 @@ protected:
         const uint32_t p = a.pixels[static_cast<size_t>(y * a.width + x)];
         const uint32_t q = b.pixels[static_cast<size_t>(y * b.width + x)];
         for (int shift = 0; shift < 24; shift += 8)
-          if (std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)) >
-              tolerance)
+          if (std::abs(static_cast<int>((p >> shift) & 255) -
+                       static_cast<int>((q >> shift) & 255)) > tolerance)
           {
             ++count;
             break;

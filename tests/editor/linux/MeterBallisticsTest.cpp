@@ -26,7 +26,7 @@ struct FallCase
 TEST(MeterBallistics, LevelRisesAtOnceAndFallsAtItsRate)
 {
   const FallCase cases[] = {
-      {1.0, 0, 0},      {1.0, 500, -10}, {0.5, 250, 20 * std::log10(0.5) - 5},
+      {1.0, 0, 0},      {1.0, 500, -10},     {0.5, 250, 20 * std::log10(0.5) - 5},
       {0.1, 1000, -40}, {1.0, 2999, -59.98}, {1.0, 3001, -INFINITY},
   };
   for (const FallCase& c : cases)
@@ -106,8 +106,12 @@ TEST(MeterBallistics, ClipLatchesAndNaNIsIgnored)
 TEST(MeterBallistics, FractionIsLinearInDecibels)
 {
   const std::pair<double, double> cases[] = {
-      {1.0, 1}, {std::pow(10, -30 / 20.0), 0.5}, {std::pow(10, -15 / 20.0), 0.75},
-      {std::pow(10, -59.99 / 20.0), 0}, {std::pow(10, -70 / 20.0), 0}, {0.0, 0},
+      {1.0, 1},
+      {std::pow(10, -30 / 20.0), 0.5},
+      {std::pow(10, -15 / 20.0), 0.75},
+      {std::pow(10, -59.99 / 20.0), 0},
+      {std::pow(10, -70 / 20.0), 0},
+      {0.0, 0},
       {std::pow(10, -20.0004 / 20.0), 0.667},
   };
   for (const auto& [peak, fraction] : cases)

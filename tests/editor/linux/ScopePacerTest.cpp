@@ -92,16 +92,16 @@ struct RateCase
 TEST(ScopePacer, RateFollowsRepliesUpToTheFrameClock)
 {
   const RateCase cases[] = {
-      {16 * kMs, 1 * kMs},  {16 * kMs, 15 * kMs}, {16 * kMs, 17 * kMs}, {16 * kMs, 40 * kMs},
-      {16 * kMs, 200 * kMs}, {7 * kMs, 2 * kMs},  {33 * kMs, 5 * kMs},
+      {16 * kMs, 1 * kMs},   {16 * kMs, 15 * kMs}, {16 * kMs, 17 * kMs}, {16 * kMs, 40 * kMs},
+      {16 * kMs, 200 * kMs}, {7 * kMs, 2 * kMs},   {33 * kMs, 5 * kMs},
   };
   constexpr int64_t kSpan = 2000 * kMs;
   for (const RateCase& c : cases)
   {
     PacedScope scope(c.framePeriodUs, c.latencyUs);
     const PacedScope::Figures f = scope.Run(kSpan);
-    SCOPED_TRACE(testing::Message() << "frame " << c.framePeriodUs << " us, reply after "
-                                    << c.latencyUs << " us");
+    SCOPED_TRACE(testing::Message()
+                 << "frame " << c.framePeriodUs << " us, reply after " << c.latencyUs << " us");
     EXPECT_EQ(f.maxOutstanding, 1);
     // The first request goes out at the start, every later one in a frame of its own.
     EXPECT_LE(f.requests, f.frames + 1);
