@@ -1,5 +1,6 @@
 // Cost of an open editor through the VST 3 view, as a host shows it: the frames that reach the
-// X server (XDamage on the host's window), the CPU of every process involved (the helper,
+// X server (XDamage on the host's window; scope frames are those that touch the middle of the
+// scope's display), the CPU of every process involved (the helper,
 // WebKit's processes, the X server, the host's UI thread) in all and per frame, and the
 // proportional memory of the helpers; while the plug-in plays music (accented beats, so the
 // meter moves), plays silence, and with the transport stopped; then with a second instance's
@@ -10,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <atomic>
 #include <cstdio>
@@ -27,11 +29,11 @@ namespace
 {
 // Counts the updates of one window's pixels on a connection and thread of its own: each report
 // is acknowledged at once, so updates closer together than that count as one, as a compositor
-// would see them.
+// would see them. Updates that touch the scope's box count as scope frames too.
 class DamageCounter
 {
 public:
-  explicit DamageCounter(uint32_t window)
+  DamageCounter(uint32_t window, XRectangle scope) : mScope(scope)
   {
     mDisplay = XOpenDisplay(nullptr);
     int error = 0;
@@ -49,6 +51,7 @@ public:
   }
   bool Ok() const { return mDamage != 0; }
   long Count() const { return mCount.load(); }
+  long ScopeCount() const { return mScopeCount.load(); }
 
 private:
   void Run()
@@ -62,9 +65,19 @@ private:
         XEvent event;
         XNextEvent(mDisplay, &event);
         if (event.type != mEvent + XDamageNotify) continue;
-        XDamageSubtract(mDisplay, mDamage, None, None);
+        XserverRegion parts = XFixesCreateRegion(mDisplay, nullptr, 0);
+        XDamageSubtract(mDisplay, mDamage, None, parts);
+        int count = 0;
+        XRectangle* rects = XFixesFetchRegion(mDisplay, parts, &count);
+        bool scope = false;
+        for (int i = 0; i < count && !scope; ++i)
+          scope = rects[i].x < mScope.x + mScope.width && mScope.x < rects[i].x + rects[i].width &&
+                  rects[i].y < mScope.y + mScope.height && mScope.y < rects[i].y + rects[i].height;
+        if (rects) XFree(rects);
+        XFixesDestroyRegion(mDisplay, parts);
         XFlush(mDisplay);
         ++mCount;
+        if (scope) ++mScopeCount;
       }
     }
   }
@@ -72,7 +85,9 @@ private:
   Display* mDisplay = nullptr;
   Damage mDamage = 0;
   int mEvent = 0;
+  XRectangle mScope;
   std::atomic<long> mCount{0};
+  std::atomic<long> mScopeCount{0};
   std::atomic<bool> mRunning{true};
   std::thread mThread;
 };
@@ -103,10 +118,12 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
 {
   rig.Loop().RunFor(5s); // the change shows and settles: the meter's hold and fall included
   const long framesBefore = damage.Count();
+  const long scopeBefore = damage.ScopeCount();
   const Snapshot before = Take(server, uiThread);
   rig.Loop().RunFor(std::chrono::seconds(seconds));
   const Snapshot after = Take(server, uiThread);
   const double frames = static_cast<double>(damage.Count() - framesBefore);
+  const double scopeFrames = static_cast<double>(damage.ScopeCount() - scopeBefore);
   const std::string self = after.uiThread.cpuSecondsByName.empty()
                                ? std::string()
                                : after.uiThread.cpuSecondsByName.begin()->first;
@@ -124,13 +141,14 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
   const double serverShare = Percent(before.server.cpuSeconds, after.server.cpuSeconds, seconds);
   const double uiShare = Percent(before.uiThread.cpuSeconds, after.uiThread.cpuSeconds, seconds);
   total += serverShare + uiShare;
-  std::printf("%-8s %6.1f frames/s  CPU %5.1f %% of one core (%s  X server %.2f  host UI "
-              "thread %.2f)  %s\n",
-              what, frames / seconds, total, parts.c_str() + 2, serverShare, uiShare,
-              frames > 0 ? (std::to_string(10.0 * total / (frames / seconds)).substr(0, 5) +
-                            " ms CPU per frame")
-                               .c_str()
-                         : "no frames");
+  std::printf(
+      "%-8s %6.1f frames/s (scope %5.1f)  CPU %5.1f %% of one core (%s  X server %.2f  "
+      "host UI thread %.2f)  %s\n",
+      what, frames / seconds, scopeFrames / seconds, total, parts.c_str() + 2, serverShare, uiShare,
+      frames > 0
+          ? (std::to_string(10.0 * total / (frames / seconds)).substr(0, 5) + " ms CPU per frame")
+                .c_str()
+          : "no frames");
 }
 
 // The editor's processes: every descendant of this one (the host's own pages are not the
@@ -167,7 +185,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "the page never settled\n");
     return 1;
   }
-  DamageCounter damage(rig.X().Window());
+  // The middle of the scope's display: left of the meter, below the brand, above the knobs.
+  const XRectangle scope{kEditorWidth / 20, kEditorHeight / 8, kEditorWidth * 3 / 4,
+                         kEditorHeight / 3};
+  DamageCounter damage(rig.X().Window(), scope);
   if (!damage.Ok())
   {
     std::fprintf(stderr, "no XDamage on this X server\n");

@@ -3,8 +3,10 @@
 # the X server per second, CPU per process and per frame (music, silence, transport stopped),
 # PSS of one and of an additional editor, and open to page loaded; for the editor's page and,
 # in the same run, for a reference page that polls as the editor does and draws nothing, so
-# figures of different machines compare as ratios. With BEFORE=<git revision>, the page of that
-# revision is measured too (on the same plug-in and helper). Usage:
+# figures of different machines compare as ratios; and the editor with its page drawing the
+# trace and meter itself (as wherever the helper does not draw them over the page). With
+# BEFORE=<git revision>, the page of that revision is measured too (on the same plug-in and
+# helper; a page that does not describe its scope to the helper draws it itself). Usage:
 #   measure-editor-cost.sh BUILD_DIR [SECONDS] [OPEN_ROUNDS]
 # The X server is Xvfb on display $MEASURE_DISPLAY (default: the first free one).
 set -euo pipefail
@@ -48,21 +50,24 @@ bundle_with() { # name, web folder
   echo "$copy"
 }
 
-variants=("reference:$here/reference-page")
+# name:web folder:what the helper is told (1: the page draws the scope itself)
+variants=("reference:$here/reference-page:0")
 if [ -n "${BEFORE:-}" ]; then
   mkdir -p "$work/before-src"
   git -C "$root" archive "$BEFORE" resources/web | tar -x -C "$work/before-src"
-  variants+=("before:$work/before-src/resources/web")
+  variants+=("before:$work/before-src/resources/web:0")
 fi
-variants+=("editor:$root/resources/web")
+variants+=("editor-page-drawn:$root/resources/web:1" "editor:$root/resources/web:0")
 
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load/load/'); display $display"
 for variant in "${variants[@]}"; do
-  name=${variant%%:*}
-  bundle=$(bundle_with "$name" "${variant#*:}")
-  echo "== $name"
+  IFS=: read -r name folder page_draws <<<"$variant"
+  bundle=$(bundle_with "$name" "$folder")
+  echo "== $name ($(uptime | sed 's/.*load/load/'))"
+  export BRACKLE_PAGE_DRAWS_SCOPE=$page_draws
   BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_cost" "$seconds" "$xvfb_pid"
   BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_measure" "$rounds" |
     grep -E "first open|page loaded"
 done
+unset BRACKLE_PAGE_DRAWS_SCOPE
 echo "after: $(uptime | sed 's/.*load/load/')"

@@ -345,3 +345,98 @@ describe('status line', () => {
     });
   });
 });
+
+// The host process announces at document start that it draws the trace and the meter's bar;
+// the descriptions the page hands it are recorded.
+const nativeHost = `
+window.__described = [];
+window.BRACKLE_NATIVE_SCOPE = (d) => window.__described.push(JSON.parse(JSON.stringify(d)));
+`;
+
+describe('trace and meter drawn by the host process', () => {
+  test('the page describes both, stops polling and draws neither trace nor lit bar', async () => {
+    await withPage({ initScript: instrument + nativeHost }, async (ui) => {
+      await ui.page.waitForTimeout(300);
+      const described = await ui.page.evaluate(() => window.__described);
+      assert.equal(described.length, 1, 'one description while nothing changes');
+      const [d] = described;
+      assert.deepEqual(d.request, { msg: 'SAMFUI', msgTag: 1, ctrlTag: -1 }, "the page's own scope request");
+      assert.equal(d.replyTag, 2);
+      const boxes = await ui.page.evaluate(() =>
+        ['scope', 'meter-bar'].map((id) => {
+          const canvas = document.getElementById(id);
+          const box = canvas.getBoundingClientRect();
+          const style = getComputedStyle(document.getElementById('scope'));
+          return {
+            x: box.left,
+            y: box.top,
+            width: box.width,
+            height: box.height,
+            pixelWidth: canvas.width,
+            pixelHeight: canvas.height,
+            trace: style.getPropertyValue('--trace').trim(),
+            glow: style.getPropertyValue('--trace-glow').trim(),
+          };
+        }),
+      );
+      for (const [area, box] of [
+        [d.scope, boxes[0]],
+        [d.meter, boxes[1]],
+      ]) {
+        for (const key of ['x', 'y', 'width', 'height']) assert.ok(Math.abs(area[key] - box[key]) < 0.01, `${key}: ${area[key]} vs ${box[key]}`);
+        assert.equal(area.pixelWidth, box.pixelWidth);
+        assert.equal(area.pixelHeight, box.pixelHeight);
+      }
+      assert.equal(d.scope.trace, boxes[0].trace);
+      assert.equal(d.scope.glow, boxes[0].glow);
+      assert.equal(d.scope.points, 512);
+      assert.deepEqual(d.scope.glowShifts, [-1.1, 1.7]);
+      assert.deepEqual(d.scope.traceShifts, [0, 0.6]);
+      assert.ok(d.meter.litStops.length >= 2 && d.meter.hold && d.meter.edge, 'the lit look and the hold mark');
+
+      await ui.page.waitForTimeout(700);
+      assert.equal(await scopeRequests(ui), 0, 'the page asks the plug-in for nothing');
+      const before = await ui.page.evaluate(() => window.__strokes);
+      await ui.evaluate(samfdScript(2, scopeReply((k) => Math.sin(k / 9), 0.9)));
+      assert.equal(await ui.page.evaluate(() => window.__strokes), before, 'a reply strokes nothing');
+      const [row] = await brightestRows(ui, [0.5]);
+      assert.equal(row.alpha, 0, 'the trace canvas stays clear');
+      const meter = await meterState(ui);
+      assert.equal(meter.bar, 0, 'the bar stays unlit');
+      assert.equal(meter.holdShown, false);
+    });
+  });
+
+  test("the host's readings set the readout, the level and the clip lamp", async () => {
+    await withPage({ initScript: nativeHost }, async (ui) => {
+      await ui.evaluate('nativeMeterReading(-12, -3.5, false)');
+      let meter = await meterState(ui);
+      assert.equal(meter.readout, '-3.5');
+      assert.equal(meter.now, '-12');
+      assert.equal(meter.clip, 'false');
+      assert.equal(meter.bar, 0, 'the bar is the host’s to draw');
+      await ui.evaluate('nativeMeterReading(0, 0.4, true)');
+      await ui.evaluate('nativeMeterReading(null, null, false)');
+      meter = await meterState(ui);
+      assert.equal(meter.readout, '-inf');
+      assert.equal(meter.now, '-60');
+      assert.equal(meter.clip, 'true', 'the lamp stays latched');
+      await ui.page.click('#clip');
+      assert.equal((await meterState(ui)).clip, 'false', 'a click clears it');
+    });
+  });
+
+  test('a change of layout is described again, once', async () => {
+    await withPage({ initScript: nativeHost }, async (ui) => {
+      await ui.page.waitForTimeout(200);
+      await ui.page.setViewportSize({ width: 800, height: 500 });
+      await ui.page.waitForTimeout(300);
+      const described = await ui.page.evaluate(() => window.__described);
+      assert.equal(described.length, 2, JSON.stringify(described.map((d) => d.scope.width)));
+      const [first, second] = described;
+      assert.ok(second.scope.width < first.scope.width, 'the narrower scope');
+      const width = await ui.page.evaluate(() => document.getElementById('scope').width);
+      assert.equal(second.scope.pixelWidth, width);
+    });
+  });
+});

@@ -339,6 +339,7 @@ void HelperWebView::Handle(WireReader& reader)
     if (reader.Bool(flag) && mPlug)
     {
       mHidden = flag;
+      if (mNativeScope) mNativeScope->SetHidden(flag);
       if (GdkWindow* window = gtk_widget_get_window(mPlug))
         flag ? gdk_window_hide(window) : gdk_window_show(window);
     }
@@ -374,6 +375,7 @@ void HelperWebView::Handle(WireReader& reader)
         }
         break;
       }
+      if (!flag && mNativeScope && mNativeScope->TakeScript(text)) break;
       webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
                                           nullptr, nullptr, nullptr, OnScriptFinished,
                                           new ScriptCall{this, id, mGeneration, flag});
@@ -487,10 +489,13 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(content, "script-message-received::hostKey", G_CALLBACK(OnHostKeyMessageSignal),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, "hostKey");
+  mNativeScope = std::make_unique<NativeScope>([this](const char* json) { OnScriptMessage(json); });
+  mNativeScope->Prepare(content);
   RegisterScheme(mScheme);
 
   mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
   g_object_unref(content);
+  mNativeScope->Attach(mView);
   WebKitSettings* settings = webkit_web_view_get_settings(mView);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -539,6 +544,7 @@ void HelperWebView::Close()
   ReleasePendingDecisions();
   if (mVerifySource) g_source_remove(mVerifySource);
   mVerifySource = 0;
+  mNativeScope.reset();
   if (mPlug)
   {
     gtk_widget_destroy(mPlug);
@@ -649,7 +655,10 @@ void HelperWebView::RegisterScheme(const std::string& scheme)
 void HelperWebView::OnLoadChanged(int event)
 {
   if (event == WEBKIT_LOAD_STARTED)
+  {
     mLoadFailed = false;
+    if (mNativeScope) mNativeScope->PageLoading();
+  }
   else if (event == WEBKIT_LOAD_FINISHED)
   {
     // A failed load is reported too: the plug-in holds scripts back until a load has ended.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "HelperChannel.h"
+#include "NativeScope.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +102,7 @@ private:
   std::vector<NamedPress> mNamedPresses;
   bool mReinjecting = false;
   WebKitWebView* mView = nullptr;
+  std::unique_ptr<NativeScope> mNativeScope;
   uint32_t mGeneration = 0;
   bool mLoadFailed = false;
   bool mInteraction = true;

@@ -6,6 +6,8 @@ const MSG_TAG_SCOPE_DATA = 2;
 const MSG_TAG_STATUS = 3;
 const SCOPE_REPLY_BYTES = 4 * (SCOPE_POINTS + 1);
 const STATUS_DOWNLOAD_FAILED = 'Download failed';
+const SCOPE_REQUEST_MESSAGE = { msg: 'SAMFUI', msgTag: MSG_TAG_SCOPE_REQUEST, ctrlTag: -1 };
+const nativeScope = nativeScopeSink();
 
 const editor = {
   knobs: new Map(), // parameter index -> Knob
@@ -13,13 +15,16 @@ const editor = {
   controls: document.getElementById('controls'),
   status: document.getElementById('status'),
   face: new PanelFace(document.getElementById('panel-face')),
-  scope: new Scope(document.getElementById('scope'), document.getElementById('scope-grid')),
+  scope: new Scope(document.getElementById('scope'), document.getElementById('scope-grid'), {
+    drawsTrace: !nativeScope,
+  }),
   meter: new PeakMeter({
     track: document.getElementById('meter'),
     bar: document.getElementById('meter-bar'),
     readout: document.getElementById('meter-readout'),
     clip: document.getElementById('clip'),
     scale: document.getElementById('meter-scale'),
+    drawsBar: !nativeScope,
   }),
 };
 
@@ -31,10 +36,22 @@ const gestureSink = {
 
 new KnobKeyboard(() => Array.from(editor.knobs.values(), (knob) => knob.element)).install(window);
 
-editor.poller = new ScopePoller(
-  () => postToPlugin({ msg: 'SAMFUI', msgTag: MSG_TAG_SCOPE_REQUEST, ctrlTag: -1 }),
-  (now) => editor.meter.tick(now),
-);
+// Either the page polls for traces and draws them, or the host process does both over it.
+editor.poller = nativeScope
+  ? null
+  : new ScopePoller(
+      () => postToPlugin(SCOPE_REQUEST_MESSAGE),
+      (now) => editor.meter.tick(now),
+    );
+editor.nativeScope = nativeScope
+  ? new NativeScopeLink(nativeScope, {
+      scopeCanvas: document.getElementById('scope'),
+      meterCanvas: document.getElementById('meter-bar'),
+      scope: editor.scope,
+      request: SCOPE_REQUEST_MESSAGE,
+      replyTag: MSG_TAG_SCOPE_DATA,
+    })
+  : null;
 
 // One element of the "params" array, or null when it lacks what a control needs.
 function readParamDescription(entry, position) {
@@ -65,7 +82,7 @@ function buildControls(description) {
 }
 
 function showScopeReply(bytes) {
-  editor.poller.replied();
+  editor.poller?.replied();
   if (bytes.length < SCOPE_REPLY_BYTES) return;
   const values = readFloat32LE(bytes, SCOPE_POINTS + 1);
   editor.scope.show(values.subarray(0, SCOPE_POINTS));
@@ -90,7 +107,7 @@ function SPVFD(paramIdx, value) {
 function SAMFD(msgTag, dataSize, base64) {
   const bytes = decodeBase64(base64);
   if (bytes === null) {
-    if (msgTag === MSG_TAG_SCOPE_DATA) editor.poller.replied();
+    if (msgTag === MSG_TAG_SCOPE_DATA) editor.poller?.replied();
     return;
   }
   switch (msgTag) {
@@ -113,6 +130,11 @@ function SAMFD(msgTag, dataSize, base64) {
     default:
       break;
   }
+}
+
+// The host process's reading of the meter it draws; null stands for no level (-inf).
+function nativeMeterReading(levelDb, holdDb, clipped) {
+  editor.meter.showReading(levelDb ?? -Infinity, holdDb ?? -Infinity, clipped === true);
 }
 
 // Part of the protocol, but this product's plug-in never sends them.

@@ -20,11 +20,13 @@ function formatDb(db) {
 
 // Peak meter in dBFS: the bar follows rises at once and falls at a fixed rate, the hold mark
 // keeps the highest recent peak for a while, and the clip lamp latches full-scale peaks until
-// it is clicked.
+// it is clicked. Without drawsBar the bar keeps its unlit look: it is drawn over the page
+// elsewhere, which reports its readings through showReading.
 class PeakMeter {
-  constructor({ track, bar, readout, clip, scale }) {
+  constructor({ track, bar, readout, clip, scale, drawsBar = true }) {
     this.track = track;
     this.bar = new MeterBar(bar);
+    this.drawsBar = drawsBar;
     this.readout = readout;
     this.clip = clip;
     this.levelDb = -Infinity;
@@ -75,6 +77,15 @@ class PeakMeter {
     }
   }
 
+  // A reading of a meter drawn elsewhere: its level and hold in dBFS, and whether a
+  // full-scale peak came since the previous reading.
+  showReading(levelDb, holdDb, clipped) {
+    this.levelDb = Number.isFinite(levelDb) ? levelDb : -Infinity;
+    this.holdDb = Number.isFinite(holdDb) ? holdDb : -Infinity;
+    if (clipped) this.setClipped(true);
+    this.render();
+  }
+
   setClipped(on) {
     if (on === this.clipped) return;
     this.clipped = on;
@@ -86,7 +97,7 @@ class PeakMeter {
   render() {
     const level = Math.round(meterFraction(this.levelDb) * 1000);
     const hold = Math.round(meterFraction(this.holdDb) * 1000);
-    if (level !== this.shown.level || hold !== this.shown.hold) {
+    if (this.drawsBar && (level !== this.shown.level || hold !== this.shown.hold)) {
       this.shown.level = level;
       this.shown.hold = hold;
       this.bar.set(level / 1000, hold / 1000);

@@ -61,8 +61,10 @@ function sameTrace(a, b) {
 // CSS gradients and blurred shadows. The trace is drawn only when a trace arrives or the canvas
 // changes size, never per animation frame.
 class Scope {
-  constructor(canvas, grid) {
+  // Without drawsTrace only the graticule is painted: the trace is drawn over the page elsewhere.
+  constructor(canvas, grid, { drawsTrace = true } = {}) {
     this.canvas = canvas;
+    this.drawsTrace = drawsTrace;
     this.grid = grid;
     this.context = canvas.getContext('2d', { alpha: true });
     this.points = new Float32Array(SCOPE_POINTS);
@@ -104,6 +106,7 @@ class Scope {
   // Only the rows the old trace covered are cleared and only the new trace is drawn, so the
   // area WebKit repaints is the band the two traces span, not the whole canvas.
   draw() {
+    if (!this.drawsTrace) return;
     const ctx = this.context;
     const { width, height } = this.canvas;
     ctx.setTransform(1, 0, 0, 1, 0, 0);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -445,3 +447,146 @@ TEST_F(LinuxWebViewXvfb, CloseCancelsAPendingRestart)
 }
 
 } // namespace
+
+// The helper draws the trace and the meter's bar over the page unless told not to: both paths
+// show the same trace (clipped, with points that are not numbers) alike, and the helper's
+// meter readings light the page's clip lamp and set its readout as the page's own meter does.
+// The helper runs under a comma-decimal locale: the readings are script text.
+class NativeScopeXvfb : public LinuxWebViewXvfb
+{
+protected:
+  void SetUp() override
+  {
+    LinuxWebViewXvfb::SetUp();
+    if (locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr))
+    {
+      ::freelocale(german);
+      ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    }
+    else if (std::getenv("BRACKLE_REQUIRE_LOCALE"))
+      FAIL() << "de_DE.UTF-8 is not installed";
+  }
+  void TearDown() override
+  {
+    if (mLocale)
+      ::setenv("LC_ALL", mLocale->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+    LinuxWebViewXvfb::TearDown();
+  }
+
+  struct Box
+  {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  struct Shot
+  {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    Box scope, meter, clip, readout;
+  };
+
+  Box BoxOf(const char* id)
+  {
+    const std::string script = std::string("(() => { const b = document.getElementById('") + id +
+                               "').getBoundingClientRect(); return [b.left, b.top, b.right, "
+                               "b.bottom].map(Math.round).join(' '); })()";
+    std::istringstream text(Evaluate(script.c_str()));
+    Box box;
+    text >> box.left >> box.top >> box.right >> box.bottom;
+    return box;
+  }
+
+  // The editor with the fixed reply answered for a while, as one of the two paths draws it.
+  Shot Show(bool pageDraws, const char* artefact)
+  {
+    ::setenv("BRACKLE_PAGE_DRAWS_SCOPE", pageDraws ? "1" : "0", 1);
+    Shot shot;
+    EXPECT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+    ::unsetenv("BRACKLE_PAGE_DRAWS_SCOPE");
+    if (!WaitLoaded(mEditor.mLoads + 1)) return shot;
+    const int polls = mEditor.mScopePolls;
+    EXPECT_TRUE(mLoop.RunUntil([&] { return mEditor.mScopePolls >= polls + 8; }, 10s));
+    EXPECT_EQ(Evaluate("typeof window.BRACKLE_NATIVE_SCOPE"), pageDraws ? "undefined" : "function");
+    shot.scope = BoxOf("scope");
+    shot.meter = BoxOf("meter-bar");
+    shot.clip = BoxOf("clip");
+    shot.readout = BoxOf("meter-readout");
+    mLoop.RunFor(800ms);
+    int height = 0;
+    shot.pixels = mHost.Capture(shot.width, height);
+    WriteScreenshot(shot.pixels, shot.width, height,
+                    std::string(BRACKLE_TEST_ARTEFACT_DIR) + artefact);
+    mEditor.CloseWindow();
+    return shot;
+  }
+
+  const std::optional<std::string> mLocale = []() -> std::optional<std::string>
+  {
+    const char* locale = std::getenv("LC_ALL");
+    return locale ? std::optional<std::string>(locale) : std::nullopt;
+  }();
+
+  // Pixels inside box whose colours differ by more than tolerance in a channel.
+  static int Differing(const Shot& a, const Shot& b, const Box& box, int tolerance)
+  {
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+      {
+        const uint32_t p = a.pixels[static_cast<size_t>(y * a.width + x)];
+        const uint32_t q = b.pixels[static_cast<size_t>(y * b.width + x)];
+        for (int shift = 0; shift < 24; shift += 8)
+          if (std::abs(static_cast<int>((p >> shift) & 255) -
+                       static_cast<int>((q >> shift) & 255)) > tolerance)
+          {
+            ++count;
+            break;
+          }
+      }
+    return count;
+  }
+
+  // Pixels inside box as bright in red as the trace's core.
+  static int TracePixels(const Shot& shot, const Box& box)
+  {
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        if (((shot.pixels[static_cast<size_t>(y * shot.width + x)] >> 16) & 255) > 180) ++count;
+    return count;
+  }
+};
+
+TEST_F(NativeScopeXvfb, HelperDrawsTraceAndMeterAsThePageDoes)
+{
+  mEditor.mFixedReply.resize(513);
+  for (int k = 0; k < 512; ++k)
+    mEditor.mFixedReply[k] = 1.3f * std::sin(static_cast<float>(k) * 0.05f);
+  for (int k = 300; k < 310; ++k)
+    mEditor.mFixedReply[k] = std::nanf("");
+  mEditor.mFixedReply[512] = 1.0f; // full scale: the bar full, the clip lamp lit
+
+  const Shot page = Show(true, "/linuxweb-scope-page.ppm");
+  const Shot helper = Show(false, "/linuxweb-scope-helper.ppm");
+  ASSERT_FALSE(page.pixels.empty());
+  ASSERT_EQ(page.pixels.size(), helper.pixels.size());
+  const Box& scope = page.scope;
+  ASSERT_GT(scope.right - scope.left, 100);
+  const int scopePixels = (scope.right - scope.left) * (scope.bottom - scope.top);
+
+  const int tracePage = TracePixels(page, scope), traceHelper = TracePixels(helper, scope);
+  EXPECT_GT(tracePage, 1500) << "the page drew no trace";
+  EXPECT_NEAR(traceHelper, tracePage, tracePage / 20) << "the helper's trace is not as bright";
+  // Anti-aliasing of two rasterisers: a few levels along the trace, more at a few pixels.
+  EXPECT_LT(Differing(page, helper, scope, 40), scopePixels / 1000);
+  EXPECT_LT(Differing(page, helper, scope, 12), scopePixels / 100);
+
+  // The page's meter falls a little between its twelve replies a second, the helper's less:
+  // the bar's upper tenth is left out.
+  Box bar = page.meter;
+  bar.top += (bar.bottom - bar.top) / 10;
+  EXPECT_EQ(Differing(page, helper, bar, 12), 0) << "the lit bar differs";
+  EXPECT_EQ(Differing(page, helper, page.clip, 12), 0) << "the clip lamp differs";
+  EXPECT_EQ(Differing(page, helper, page.readout, 12), 0) << "the readout differs";
+}

@@ -6,6 +6,7 @@
 #include "SocketWebViewImpl.h"
 #include "WebViewEditorDelegate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,8 @@ public:
   {
     OnMessage(msgTag, ctrlTag, dataSize, data);
   }
-  // Answers the page's scope polls as the effect does: 513 floats under tag 2.
+  // Answers the page's scope polls as the effect does: 513 floats under tag 2; a moving saw
+  // wave, or mFixedReply when it is set.
   bool OnMessage(int msgTag, int, int, const void*) override
   {
     if (msgTag != 1) return false;
@@ -64,6 +66,7 @@ public:
     for (int k = 0; k < 512; ++k)
       reply[k] = 0.5f * static_cast<float>(((k + mScopePolls) % 64) - 32) / 32.f;
     reply[512] = 0.5f;
+    if (mFixedReply.size() == 513) std::copy(mFixedReply.begin(), mFixedReply.end(), reply);
     SendArbitraryMsgFromDelegate(2, sizeof reply, reply);
     return true;
   }
@@ -89,6 +92,7 @@ public:
   int mInitRuns = 0;
   int mLoads = 0;
   int mScopePolls = 0;
+  std::vector<float> mFixedReply;
   size_t mReceived = 0;
   std::vector<std::string> mMessages, mNavigations, mDownloaded, mFailedDownloads;
 };
