@@ -1,7 +1,8 @@
-// brackle-webview-helper: the editor's web view, in a process of its own so the host never
-// loads GTK 3 or WebKit. Started by the plug-in with its socket as a file descriptor.
-#include "HelperChannel.h"
-#include "HelperWebView.h"
+// brackle-webview-helper: the editors' web views, in a process of its own so the host never
+// loads GTK 3 or WebKit. Started by the plug-in with its control socket as a file descriptor;
+// every editor of the host process is a view of this one helper.
+#include "HelperContext.h"
+#include "HelperViews.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -44,10 +45,8 @@ int main(int argc, char** argv)
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return 69;
 
-  HelperWebView* view = nullptr;
-  HelperChannel channel(fd, [&view](WireReader& reader) { view->Handle(reader); });
-  HelperWebView webView(channel);
-  view = &webView;
+  HelperContext::Prepare();
+  HelperViews views(fd);
   gtk_main();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "HelperWebView.h"
 
 #include "ExternalOpener.h"
+#include "HelperContext.h"
 #include "HostKeyForwarder.h"
 #include "SchemeFiles.h"
 
@@ -16,9 +17,16 @@
 
 namespace
 {
+// Views by serial number: a script's completion may come after its view has gone.
+std::map<uint64_t, HelperWebView*>& LiveViews()
+{
+  static std::map<uint64_t, HelperWebView*> views;
+  return views;
+}
+
 struct ScriptCall
 {
-  HelperWebView* view;
+  uint64_t view;
   uint32_t id;
   uint32_t generation;
   bool wantsResult;
@@ -64,18 +72,15 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data)
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (error)
-  {
-    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, true, error->message);
-    g_error_free(error);
-  }
-  else
+  const auto owner = LiveViews().find(call->view);
+  if (owner != LiveViews().end())
   {
     bool hasText = false;
-    const std::string text = ScriptValueText(value, hasText);
-    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, false,
-                             hasText ? text.c_str() : nullptr);
+    const std::string text = error ? error->message : ScriptValueText(value, hasText);
+    owner->second->OnScriptDone(call->id, call->generation, call->wantsResult, error != nullptr,
+                                error || hasText ? text.c_str() : nullptr);
   }
+  if (error) g_error_free(error);
   if (value) g_object_unref(value);
   delete call;
 }
@@ -197,37 +202,34 @@ void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationRea
   static_cast<HelperWebView*>(self)->OnWebProcessTerminated();
 }
 
-void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, gpointer self)
+// A download may outlive its view: its reports go to the view it came from, while that exists.
+gboolean OnDecideDestinationSignal(WebKitDownload* download, gchar* suggested, gpointer)
 {
-  static_cast<HelperWebView*>(self)->OnDownloadStarted(download);
+  HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download));
+  if (owner) return owner->OnDecideDestination(download, suggested);
+  webkit_download_cancel(download);
+  return TRUE;
 }
 
-gboolean OnDecideDestinationSignal(WebKitDownload* download, gchar* suggested, gpointer self)
+void OnReceivedDataSignal(WebKitDownload* download, guint64 length, gpointer)
 {
-  return static_cast<HelperWebView*>(self)->OnDecideDestination(download, suggested);
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadProgress(length);
 }
 
-void OnReceivedDataSignal(WebKitDownload*, guint64 length, gpointer self)
-{
-  static_cast<HelperWebView*>(self)->OnDownloadProgress(length);
-}
-
-void OnDownloadFailedSignal(WebKitDownload* download, GError*, gpointer self)
+void OnDownloadFailedSignal(WebKitDownload* download, GError*, gpointer)
 {
   g_object_set_data(G_OBJECT(download), "brackle-failed", GINT_TO_POINTER(1));
-  static_cast<HelperWebView*>(self)->OnDownloadEnded(true);
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadEnded(true);
 }
 
-void OnDownloadFinishedSignal(WebKitDownload* download, gpointer self)
+void OnDownloadFinishedSignal(WebKitDownload* download, gpointer)
 {
   // WebKit also sends "finished" after "failed"; one end report per download.
-  if (!g_object_get_data(G_OBJECT(download), "brackle-failed"))
-    static_cast<HelperWebView*>(self)->OnDownloadEnded(false);
-}
-
-void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self)
-{
-  static_cast<HelperWebView*>(self)->ServeSchemeRequest(request);
+  if (g_object_get_data(G_OBJECT(download), "brackle-failed")) return;
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadEnded(false);
 }
 
 void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
@@ -309,13 +311,16 @@ gboolean OnVerifyBoundsTimeout(gpointer self)
 
 HelperWebView::HelperWebView(HelperChannel& channel) : mChannel(channel)
 {
-  g_signal_connect(webkit_web_context_get_default(), "download-started",
-                   G_CALLBACK(OnDownloadStartedSignal), this);
+  static uint64_t lastSerial = 0;
+  mSerial = ++lastSerial;
+  LiveViews()[mSerial] = this;
 }
 
 HelperWebView::~HelperWebView()
 {
   Close();
+  if (mRefusalIdle) g_source_remove(mRefusalIdle);
+  LiveViews().erase(mSerial);
 }
 
 void HelperWebView::Handle(WireReader& reader)
@@ -376,7 +381,7 @@ void HelperWebView::Handle(WireReader& reader)
       }
       webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
                                           nullptr, nullptr, nullptr, OnScriptFinished,
-                                          new ScriptCall{this, id, mGeneration, flag});
+                                          new ScriptCall{mSerial, id, mGeneration, flag});
     }
     break;
   case WireOp::kEnableInteraction:
@@ -411,7 +416,7 @@ void HelperWebView::Handle(WireReader& reader)
       {
         webkit_policy_decision_ignore(decision);
         if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision))
-          g_idle_add(OnRefusedNavigationIdle, this);
+          if (!mRefusalIdle) mRefusalIdle = g_idle_add(OnRefusedNavigationIdle, this);
       }
       g_object_unref(decision);
     }
@@ -487,11 +492,17 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(content, "script-message-received::hostKey", G_CALLBACK(OnHostKeyMessageSignal),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, "hostKey");
-  RegisterScheme(mScheme);
+  HelperContext::RegisterScheme(mScheme);
 
-  mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  // A view of its own (content manager, settings, channel) in the web process of another open
+  // view when there is one: a second editor then starts no process.
+  WebKitSettings* settings = webkit_settings_new();
+  mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                       "settings", settings, "related-view",
+                                       HelperContext::AnyView(), nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(mView);
+  HelperContext::AddView(mView, this);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Software rendering throughout, and no WebGL or smooth scrolling: the page uses neither.
@@ -539,8 +550,16 @@ void HelperWebView::Close()
   ReleasePendingDecisions();
   if (mVerifySource) g_source_remove(mVerifySource);
   mVerifySource = 0;
+  if (mView)
+  {
+    HelperContext::RemoveView(mView);
+    // Nothing of the view's may call back into this object once it is gone.
+    g_signal_handlers_disconnect_by_data(mView, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
+  }
   if (mPlug)
   {
+    g_signal_handlers_disconnect_by_data(mPlug, this);
     gtk_widget_destroy(mPlug);
     gdk_display_flush(gdk_display_get_default());
   }
@@ -636,16 +655,6 @@ void HelperWebView::ApplyInteraction()
   }
 }
 
-void HelperWebView::RegisterScheme(const std::string& scheme)
-{
-  if (scheme.empty() || mRegisteredSchemes.count(scheme)) return;
-  mRegisteredSchemes.insert(scheme);
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-}
-
 void HelperWebView::OnLoadChanged(int event)
 {
   if (event == WEBKIT_LOAD_STARTED)
@@ -665,6 +674,7 @@ void HelperWebView::OnLoadFailed()
 
 void HelperWebView::ReportIdleAfterRefusal()
 {
+  mRefusalIdle = 0;
   if (!mView || webkit_web_view_is_loading(mView)) return;
   WireWriter ended(WireOp::kLoadFailed);
   mChannel.Send(ended);
@@ -750,10 +760,10 @@ void HelperWebView::OnNewWindow(const char* url)
 
 void HelperWebView::OnDownloadStarted(WebKitDownload* download)
 {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this);
-  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), this);
-  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailedSignal), this);
-  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinishedSignal), this);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailedSignal), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinishedSignal), nullptr);
 }
 
 bool HelperWebView::OnDecideDestination(WebKitDownload* download, const char* suggested)
