@@ -1,5 +1,7 @@
 #include "HelperViews.h"
 
+#include "OpenTiming.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -49,6 +51,7 @@ void HelperViews::TakeConnections()
 
 void HelperViews::Add(int fd)
 {
+  MarkOpenStep("view-connected");
   mViews.emplace_back();
   View* view = &mViews.back();
   view->channel = std::make_unique<HelperChannel>(

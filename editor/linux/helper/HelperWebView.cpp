@@ -3,6 +3,7 @@
 #include "ExternalOpener.h"
 #include "HelperContext.h"
 #include "HostKeyForwarder.h"
+#include "OpenTiming.h"
 #include "SchemeFiles.h"
 
 #include <algorithm>
@@ -404,6 +405,7 @@ void HelperWebView::Handle(WireReader& reader)
     {
       const auto it = mPendingDecisions.find(id);
       if (it == mPendingDecisions.end()) break;
+      MarkOpenStep("policy-answered");
       WebKitPolicyDecision* decision = it->second;
       mPendingDecisions.erase(it);
       if (value == static_cast<uint32_t>(WirePolicy::kAllow))
@@ -464,6 +466,7 @@ void HelperWebView::Open(WireReader& reader)
       !reader.F32(mHeight) || !reader.Bool(opaque) || !reader.Bool(devTools) ||
       !reader.Str(mScheme) || !reader.U32(scriptCount))
     return;
+  MarkOpenStep("open-received");
   Close();
   ++mGeneration;
   mZoom = 1;
@@ -543,6 +546,7 @@ void HelperWebView::Open(WireReader& reader)
   if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug)) gdk_window_show(plugWindow);
   ApplyInteraction();
   gtk_widget_grab_focus(GTK_WIDGET(mView));
+  MarkOpenStep("view-shown");
 }
 
 void HelperWebView::Close()
@@ -657,6 +661,9 @@ void HelperWebView::ApplyInteraction()
 
 void HelperWebView::OnLoadChanged(int event)
 {
+  static const char* const kSteps[] = {"load-started", "load-redirected", "load-committed",
+                                       "load-finished"};
+  if (event >= 0 && event < 4) MarkOpenStep(kSteps[event]);
   if (event == WEBKIT_LOAD_STARTED)
     mLoadFailed = false;
   else if (event == WEBKIT_LOAD_FINISHED)
@@ -717,6 +724,7 @@ void HelperWebView::OnScriptDone(uint32_t id, uint32_t generation, bool wantsRes
 
 bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
 {
+  MarkOpenStep("policy-asked");
   const uint32_t id = mNextQuestion++;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
   {
@@ -1036,6 +1044,7 @@ void HelperWebView::OnWebProcessTerminated()
 
 void HelperWebView::ServeSchemeRequest(void* data)
 {
+  MarkOpenStep("scheme-request");
   auto* request = static_cast<WebKitURISchemeRequest*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string path = ResolveSchemeRequest(mScheme, mWebRoot, uri ? uri : "");
