@@ -2,8 +2,8 @@
 // X server (XDamage on the host's window), the CPU of every process involved (the helper,
 // WebKit's processes, the X server, the host's UI thread) in all and per frame, and the
 // proportional memory of the helpers; while the plug-in plays music (accented beats, so the
-// meter moves), plays silence, and with the transport stopped; then with a second instance's
-// editor open, for the memory an additional editor costs.
+// meter moves), plays silence, and with the transport stopped; then with a second and a third
+// instance's editor open, for the memory each additional editor costs.
 // Usage: brackle_vst3editor_cost SECONDS [X_SERVER_PID]. Not a test: it prints figures.
 #include "EditorRig.h"
 #include "ProcessTree.h"
@@ -14,11 +14,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vst3editor;
 using Clock = std::chrono::steady_clock;
@@ -180,36 +182,45 @@ int main(int argc, char** argv)
   rig.StopAudio();
   Measure("stopped", rig, damage, seconds, server, uiThread);
 
-  const std::set<pid_t> first = DescendantsOf(::getpid());
-  const double one = EditorMemory().pssMiB;
-  // Both instances may share one run loop (the plug-in's registry keeps the first it was
-  // offered), so both rigs' loops are serviced while the second page loads.
-  EditorRig second;
-  if (!second.Create(error) || !second.Open(error))
+  // Two more instances' editors, each opened while the earlier ones stay open: what each adds.
+  // The instances may share one run loop (the plug-in's registry keeps the first it was
+  // offered), so every rig's loop is serviced while a page loads.
+  std::vector<EditorRig*> all{&rig};
+  std::vector<std::unique_ptr<EditorRig>> more;
+  double before = EditorMemory().pssMiB;
+  std::printf("PSS of the editor's processes: one editor %.0f MiB\n", before);
+  for (int editor = 2; editor <= 3; ++editor)
   {
-    std::fprintf(stderr, "second editor: %s\n", error.c_str());
-    return 1;
+    const std::set<pid_t> earlier = DescendantsOf(::getpid());
+    more.push_back(std::make_unique<EditorRig>());
+    EditorRig& next = *more.back();
+    if (!next.Create(error) || !next.Open(error))
+    {
+      std::fprintf(stderr, "editor %d: %s\n", editor, error.c_str());
+      return 1;
+    }
+    all.push_back(&next);
+    for (const auto until = Clock::now() + 8s; Clock::now() < until;)
+      for (EditorRig* each : all)
+        each->Loop().RunOnce(1ms);
+    if (DistinctColours(next.X().Capture()) <= 50)
+    {
+      std::fprintf(stderr, "editor %d: the page did not show\n", editor);
+      return 1;
+    }
+    const double now = EditorMemory().pssMiB;
+    // What only the new editor's processes map: a floor of what it adds, whatever else on the
+    // machine shares the libraries (which moves PSS).
+    std::vector<std::string> added;
+    for (pid_t pid : DescendantsOf(::getpid()))
+      if (!earlier.count(pid)) added.push_back("/proc/" + std::to_string(pid));
+    std::printf("  with editor %d: %.0f MiB (it adds %.0f MiB; %zu new processes, their private "
+                "memory %.0f MiB)\n",
+                editor, now, now - before, added.size(), UsageOf(added).ussMiB);
+    before = now;
   }
-  for (const auto until = Clock::now() + 8s; Clock::now() < until;)
-  {
-    rig.Loop().RunOnce(2ms);
-    second.Loop().RunOnce(2ms);
-  }
-  if (DistinctColours(second.X().Capture()) <= 50)
-  {
-    std::fprintf(stderr, "second editor: the page did not show\n");
-    return 1;
-  }
-  const double two = EditorMemory().pssMiB;
-  // What only the second editor's processes map: a floor of what it adds, whatever else on
-  // the machine shares the libraries (which moves PSS).
-  std::vector<std::string> added;
-  for (pid_t pid : DescendantsOf(::getpid()))
-    if (!first.count(pid)) added.push_back("/proc/" + std::to_string(pid));
-  std::printf("PSS of the editor's processes: one editor %.0f MiB, two editors %.0f MiB "
-              "(the second adds %.0f MiB; its processes' private memory %.0f MiB)\n",
-              one, two, two - one, UsageOf(added).ussMiB);
-  second.Close();
+  for (auto it = more.rbegin(); it != more.rend(); ++it)
+    (*it)->Close();
   rig.Close();
   return 0;
 }

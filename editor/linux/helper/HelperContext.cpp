@@ -50,7 +50,6 @@ namespace HelperContext
 void Prepare()
 {
   WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 }
 

@@ -10,7 +10,9 @@ class HelperWebView;
 // are handed here to the view they belong to. Main thread only.
 namespace HelperContext
 {
-// The context's cache settings for a page that is a program's window, not a browser's.
+// Takes the context's reports for all views. Its cache model stays the browser's: the
+// document viewer's keeps no memory cache, so every script the preload scanner fetched was
+// fetched again, one after the other, and a second view could not reuse the first one's.
 void Prepare();
 void AddView(WebKitWebView* webView, HelperWebView* owner);
 void RemoveView(WebKitWebView* webView);
