@@ -109,7 +109,21 @@ bool OpenAndWait(EditorRig& rig, std::vector<EditorRig*>& all, const Image& refe
       stats.loaded.values.push_back(Ms(Clock::now() - start));
       break;
     }
-    if (Clock::now() - start > 20s) return false;
+    if (Clock::now() - start > 20s)
+    {
+      // What the helper got to and what the window showed, for the report.
+      const Image last = rig.X().Capture();
+      std::fprintf(stderr, "  the window shows %zu colours; %zu pixels differ from the reference "
+                           "(box %d,%d..%d,%d); written to /tmp/brackle-open-failed.ppm\n",
+                   DistinctColours(last), DifferingPixels(last, reference, {}),
+                   DifferenceBox(last, reference).left, DifferenceBox(last, reference).top,
+                   DifferenceBox(last, reference).right, DifferenceBox(last, reference).bottom);
+      WritePpm(last, "/tmp/brackle-open-failed.ppm");
+      std::ifstream steps(timing);
+      for (std::string line; std::getline(steps, line);)
+        std::fprintf(stderr, "  helper step: %s\n", line.c_str());
+      return false;
+    }
   }
   TakeSteps(timing, startMicros, stats);
   return true;
