@@ -136,7 +136,19 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
 }
 
 // The editor's processes: every descendant of this one (the host's own pages are not the
-// editor's).
+// editor's). Memory after every rig's loop ran for settle, which WebKit's own freeing needs
+// (an editor measured right after the scope ran shows memory it gives back seconds later).
+ProcessUsage EditorMemory();
+
+ProcessUsage SettledEditorMemory(const std::vector<EditorRig*>& rigs,
+                                 std::chrono::seconds settle)
+{
+  for (const auto until = Clock::now() + settle; Clock::now() < until;)
+    for (EditorRig* each : rigs)
+      each->Loop().RunOnce(1ms);
+  return EditorMemory();
+}
+
 ProcessUsage EditorMemory()
 {
   std::vector<std::string> paths;
@@ -187,8 +199,14 @@ int main(int argc, char** argv)
   // offered), so every rig's loop is serviced while a page loads.
   std::vector<EditorRig*> all{&rig};
   std::vector<std::unique_ptr<EditorRig>> more;
-  double before = EditorMemory().pssMiB;
-  std::printf("PSS of the editor's processes: one editor %.0f MiB\n", before);
+  // PSS moves with whatever else on the machine maps the same libraries; the private memory
+  // (pages no other process maps) does not.
+  constexpr auto kSettle = 15s;
+  const ProcessUsage one = SettledEditorMemory(all, kSettle);
+  double before = one.pssMiB;
+  double privateBefore = one.ussMiB;
+  std::printf("PSS of the editor's processes: one editor %.0f MiB (%.0f MiB private)\n", before,
+              privateBefore);
   for (int editor = 2; editor <= 3; ++editor)
   {
     const std::set<pid_t> earlier = DescendantsOf(::getpid());
@@ -200,24 +218,24 @@ int main(int argc, char** argv)
       return 1;
     }
     all.push_back(&next);
-    for (const auto until = Clock::now() + 8s; Clock::now() < until;)
-      for (EditorRig* each : all)
-        each->Loop().RunOnce(1ms);
+    const ProcessUsage usage = SettledEditorMemory(all, kSettle);
     if (DistinctColours(next.X().Capture()) <= 50)
     {
       std::fprintf(stderr, "editor %d: the page did not show\n", editor);
       return 1;
     }
-    const double now = EditorMemory().pssMiB;
+    const double now = usage.pssMiB;
     // What only the new editor's processes map: a floor of what it adds, whatever else on the
     // machine shares the libraries (which moves PSS).
     std::vector<std::string> added;
     for (pid_t pid : DescendantsOf(::getpid()))
       if (!earlier.count(pid)) added.push_back("/proc/" + std::to_string(pid));
-    std::printf("  with editor %d: %.0f MiB (it adds %.0f MiB; %zu new processes, their private "
-                "memory %.0f MiB)\n",
-                editor, now, now - before, added.size(), UsageOf(added).ussMiB);
+    std::printf("  with editor %d: %.0f MiB (it adds %.0f MiB, private memory %.0f MiB more; %zu "
+                "new processes, their private memory %.0f MiB)\n",
+                editor, now, now - before, usage.ussMiB - privateBefore, added.size(),
+                UsageOf(added).ussMiB);
     before = now;
+    privateBefore = usage.ussMiB;
   }
   for (auto it = more.rbegin(); it != more.rend(); ++it)
     (*it)->Close();

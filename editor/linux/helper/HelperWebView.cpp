@@ -539,6 +539,13 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
   g_signal_connect(mPlug, "focus-out-event", G_CALLBACK(OnPlugFocusOutSignal), this);
   gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+  // A plug-in window the server does not know (the host closed the editor at once) would make
+  // the plug a top-level window of its own on the desktop.
+  if (!gtk_plug_get_socket_window(GTK_PLUG(mPlug)))
+  {
+    Close();
+    return;
+  }
   gtk_widget_show_all(mPlug);
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
   mBoundsRetries = 0;
