@@ -86,6 +86,6 @@ void SharedHelper::Fail(const Connection& connection)
 
 bool SharedHelper::IsAlive(const Connection& connection)
 {
-  return connection.socket >= 0 && connection.generation == mGeneration &&
-         mProcess.IsRunning() && !mProcess.HasExited();
+  return connection.socket >= 0 && connection.generation == mGeneration && mProcess.IsRunning() &&
+         !mProcess.HasExited();
 }

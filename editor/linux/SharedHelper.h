@@ -15,7 +15,7 @@ class SharedHelper
 public:
   struct Connection
   {
-    int socket = -1; // the plug-in's end, non-blocking and close-on-exec; -1: none
+    int socket = -1;         // the plug-in's end, non-blocking and close-on-exec; -1: none
     uint32_t generation = 0; // which helper the connection was made to
   };
 

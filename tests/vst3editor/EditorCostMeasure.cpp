@@ -140,8 +140,7 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
 // (an editor measured right after the scope ran shows memory it gives back seconds later).
 ProcessUsage EditorMemory();
 
-ProcessUsage SettledEditorMemory(const std::vector<EditorRig*>& rigs,
-                                 std::chrono::seconds settle)
+ProcessUsage SettledEditorMemory(const std::vector<EditorRig*>& rigs, std::chrono::seconds settle)
 {
   for (const auto until = Clock::now() + settle; Clock::now() < until;)
     for (EditorRig* each : rigs)

@@ -113,8 +113,9 @@ bool OpenAndWait(EditorRig& rig, std::vector<EditorRig*>& all, const Image& refe
     {
       // What the helper got to and what the window showed, for the report.
       const Image last = rig.X().Capture();
-      std::fprintf(stderr, "  the window shows %zu colours; %zu pixels differ from the reference "
-                           "(box %d,%d..%d,%d); written to /tmp/brackle-open-failed.ppm\n",
+      std::fprintf(stderr,
+                   "  the window shows %zu colours; %zu pixels differ from the reference "
+                   "(box %d,%d..%d,%d); written to /tmp/brackle-open-failed.ppm\n",
                    DistinctColours(last), DifferingPixels(last, reference, {}),
                    DifferenceBox(last, reference).left, DifferenceBox(last, reference).top,
                    DifferenceBox(last, reference).right, DifferenceBox(last, reference).bottom);
@@ -175,8 +176,8 @@ int main(int argc, char** argv)
   for (int round = 0; round < rounds; ++round)
   {
     for (int i = 0; i < kEditors; ++i)
-      if (!OpenAndWait(*rigs[static_cast<size_t>(i)], all, reference,
-                       stats[static_cast<size_t>(i)], timing))
+      if (!OpenAndWait(*rigs[static_cast<size_t>(i)], all, reference, stats[static_cast<size_t>(i)],
+                       timing))
       {
         std::fprintf(stderr, "round %d, editor %d: the page did not load\n", round, i + 1);
         return 1;

@@ -93,8 +93,8 @@ void HelperChannel::Flush()
   size_t sent = 0;
   while (IsOpen() && sent < mOutgoing.size())
   {
-    const ssize_t n = ::send(mFd, mOutgoing.data() + sent, mOutgoing.size() - sent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(mFd, mOutgoing.data() + sent, mOutgoing.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0)
       sent += static_cast<size_t>(n);
     else if (n < 0 && errno == EINTR)

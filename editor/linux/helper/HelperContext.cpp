@@ -26,7 +26,8 @@ namespace
 {
 void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer)
 {
-  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_uri_scheme_request_get_web_view(request)))
+  if (HelperWebView* owner =
+          HelperContext::OwnerOf(webkit_uri_scheme_request_get_web_view(request)))
   {
     owner->ServeSchemeRequest(request);
     return;

@@ -37,8 +37,7 @@ void HelperViews::TakeConnections()
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // The plug-in closed the control socket: its last view has gone, or the plug-in has.
     if (n <= 0) ::_exit(0);
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
-         header = CMSG_NXTHDR(&message, header))
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
     {
       if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
       const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);

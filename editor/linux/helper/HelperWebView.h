@@ -16,8 +16,9 @@ typedef struct _GdkEventKey GdkEventKey;
 typedef union _GdkEvent GdkEvent;
 
 // One editor's WebKitGTK view embedded (GtkPlug) into the plug-in's X11 window, driven by the
-// commands of its own channel; everything of one view lives here. Questions that need the plug-in's hooks (navigation, responses,
-// download destinations) hold WebKit's decision until the answer comes back.
+// commands of its own channel; everything of one view lives here. Questions that need the plug-in's
+// hooks (navigation, responses, download destinations) hold WebKit's decision until the answer
+// comes back.
 class HelperWebView
 {
 public:

@@ -446,7 +446,6 @@ TEST_F(LinuxWebViewXvfb, CloseCancelsAPendingRestart)
   EXPECT_EQ(mEditor.mLoads, 1);
 }
 
-
 // Processes below pid whose name starts with prefix (the kernel keeps 15 characters of a name).
 int CountNamed(const std::set<pid_t>& pids, const std::string& prefix)
 {
@@ -608,8 +607,7 @@ TEST_F(LinuxWebViewXvfbTwoEditors, EveryEditorNoticesTheHelperFailing)
     const int failures = mEditor.mSocket->HelperFailures() + mOther.mSocket->HelperFailures();
     ::kill(failed, signal);
     ASSERT_TRUE(mLoop.RunUntil(
-        [&]
-        {
+        [&] {
           return mEditor.mSocket->HelperFailures() + mOther.mSocket->HelperFailures() ==
                  failures + 2;
         },
