@@ -48,13 +48,18 @@ std::string SocketWebViewImpl::Scheme() const
   return scheme && scheme[0] ? scheme : kDefaultScheme;
 }
 
+pid_t SocketWebViewImpl::HelperPid() const
+{
+  return IsConnected() ? SharedHelper::Get().Pid() : -1;
+}
+
 bool SocketWebViewImpl::EnsureHelper()
 {
-  if (mProcess.IsRunning() && !mProcess.HasExited()) return true;
+  if (SharedHelper::Get().IsAlive(mConnection)) return true;
   // The timer stays: a restart runs from inside its tick.
   EndHelper(0, true);
-  const std::string program = WebViewHelperPath();
-  if (program.empty() || !mProcess.Start(program)) return false;
+  mConnection = SharedHelper::Get().Connect();
+  if (!IsConnected()) return false;
   mIncoming = FrameAssembler();
   mOutgoing.clear();
   mAwaitingPong = false;
@@ -67,12 +72,12 @@ void SocketWebViewImpl::AttachToLoop(IRunLoop* loop)
   if (loop != mLoop) DetachFromLoop();
   if (!loop) return;
   mLoop = loop;
-  if (mProcess.IsRunning() && !mSocketRegistered)
+  if (IsConnected() && !mSocketRegistered)
   {
-    mLoop->RegisterEventHandler(this, mProcess.Socket());
+    mLoop->RegisterEventHandler(this, mConnection.socket);
     mSocketRegistered = true;
   }
-  if ((mProcess.IsRunning() || mRestartPending) && !mTimerRegistered)
+  if ((IsConnected() || mRestartPending) && !mTimerRegistered)
   {
     mLoop->RegisterTimer(this, kPingIntervalMs);
     mTimerRegistered = true;
@@ -95,7 +100,7 @@ void SocketWebViewImpl::DetachFromLoop()
 
 void SocketWebViewImpl::OnRunLoopChanged(IRunLoop* loop)
 {
-  if (mProcess.IsRunning() || mRestartPending) AttachToLoop(loop);
+  if (IsConnected() || mRestartPending) AttachToLoop(loop);
 }
 
 void SocketWebViewImpl::EndHelper(int graceMs, bool keepTimer)
@@ -104,8 +109,8 @@ void SocketWebViewImpl::EndHelper(int graceMs, bool keepTimer)
     DetachSocket();
   else
     DetachFromLoop();
-  if (mProcess.IsRunning()) ++mGeneration;
-  mProcess.Stop(graceMs);
+  if (IsConnected()) ++mGeneration;
+  SharedHelper::Get().Disconnect(mConnection, graceMs);
   mIncoming = FrameAssembler();
   mOutgoing.clear();
   mCompletions.clear();
@@ -117,6 +122,7 @@ void SocketWebViewImpl::EndHelper(int graceMs, bool keepTimer)
 void SocketWebViewImpl::HelperFailed()
 {
   ++mHelperFailures;
+  SharedHelper::Get().Fail(mConnection);
   const bool wasOpen = mOpen;
   const bool restart = wasOpen && mLoop && MayRestart();
   EndHelper(0, restart);
@@ -177,7 +183,7 @@ void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, fl
     for (const UserScript& script : kEditorUserScripts)
       open.Bool(script.atDocumentStart).Str(script.source);
     Send(open);
-    mOpen = mProcess.IsRunning();
+    mOpen = IsConnected();
     mLoading = false;
   }
   mOwner.OnWebViewReady();
@@ -189,13 +195,14 @@ void SocketWebViewImpl::CloseWebView()
   mRestartPending = false;
   if (!mOpen)
   {
-    if (!mProcess.IsRunning()) DetachFromLoop();
+    if (!IsConnected()) DetachFromLoop();
     return;
   }
   WireWriter close(WireOp::kClose);
   Send(close);
   WaitForClosed();
-  // The helper leaves as soon as its end of the socket closes.
+  // The helper drops the view as soon as its end of the socket closes, and leaves with its last
+  // view.
   EndHelper(kCloseTimeoutMs);
 }
 
@@ -207,13 +214,13 @@ void SocketWebViewImpl::WaitForClosed()
   const uint32_t generation = mGeneration;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseTimeoutMs);
-  while (mProcess.IsRunning() && generation == mGeneration && !mClosedAcknowledged)
+  while (IsConnected() && generation == mGeneration && !mClosedAcknowledged)
   {
     Flush();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd entry{mProcess.Socket(), POLLIN, 0};
+    pollfd entry{mConnection.socket, POLLIN, 0};
     if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
     if (!ReadAvailable()) break;
     std::vector<uint8_t> body;
@@ -327,7 +334,7 @@ bool SocketWebViewImpl::Send(WireWriter& writer)
     LogDropped("a command");
     return false;
   }
-  if (!mProcess.IsRunning()) return false;
+  if (!IsConnected()) return false;
   const std::vector<uint8_t>& frame = writer.Frame();
   if (mOutgoing.size() + frame.size() > kMaxOutgoingBytes)
   {
@@ -343,9 +350,9 @@ bool SocketWebViewImpl::Send(WireWriter& writer)
 void SocketWebViewImpl::Flush()
 {
   size_t sent = 0;
-  while (sent < mOutgoing.size() && mProcess.IsRunning())
+  while (sent < mOutgoing.size() && IsConnected())
   {
-    const ssize_t n = ::send(mProcess.Socket(), mOutgoing.data() + sent, mOutgoing.size() - sent,
+    const ssize_t n = ::send(mConnection.socket, mOutgoing.data() + sent, mOutgoing.size() - sent,
                              MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0)
       sent += static_cast<size_t>(n);
@@ -368,7 +375,7 @@ bool SocketWebViewImpl::ReadAvailable()
   uint8_t buffer[65536];
   for (;;)
   {
-    const ssize_t n = ::recv(mProcess.Socket(), buffer, sizeof buffer, MSG_DONTWAIT);
+    const ssize_t n = ::recv(mConnection.socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0)
     {
       mIncoming.Append(buffer, static_cast<size_t>(n));
@@ -415,7 +422,7 @@ void SocketWebViewImpl::OnTimer()
 
 void SocketWebViewImpl::ServiceSocket()
 {
-  if (!mProcess.IsRunning() || !ReadAvailable()) return;
+  if (!IsConnected() || !ReadAvailable()) return;
   DispatchPending();
   Flush();
 }
@@ -434,7 +441,7 @@ void SocketWebViewImpl::DispatchPending()
 
 void SocketWebViewImpl::ServiceTimer()
 {
-  if (!mProcess.IsRunning())
+  if (!IsConnected())
   {
     if (!mRestartPending)
       DetachFromLoop(); // a restart whose helper did not start: nothing left to tick for
@@ -442,7 +449,7 @@ void SocketWebViewImpl::ServiceTimer()
       RestartHelper();
     return;
   }
-  if (mProcess.HasExited())
+  if (!SharedHelper::Get().IsAlive(mConnection))
   {
     HelperFailed();
     return;

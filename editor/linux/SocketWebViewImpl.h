@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HelperProcess.h"
 #include "IWebViewImpl.h"
 #include "RunLoopRegistry.h"
+#include "SharedHelper.h"
 #include "WireProtocol.h"
 
 #include <chrono>
@@ -17,8 +17,10 @@ class WireReader;
 // The plug-in's half of the out-of-process web view: every operation becomes a command to
 // the helper process, and the helper's events and questions are read from the host run
 // loop's file-descriptor callback, so every hook runs on the UI thread. Nothing here waits
-// on the helper except the bounded hand-back of the window when the view closes. A helper
-// that dies, stops answering pings or breaks the framing is killed; while the view is open a
+// on the helper except the bounded hand-back of the window when the view closes. Every view of
+// the process shares one helper (SharedHelper), each over a socket of its own. A helper
+// that dies, stops answering pings or breaks the framing is killed (so every view using it
+// hears of it); while the view is open a
 // fresh one is started in its place a moment later and the owner's ready hook runs again (so
 // the page is loaded anew), at most kMaxRestarts times a minute. Past that the view counts
 // as closed until the next OpenWebView.
@@ -56,7 +58,8 @@ public:
 
   bool IsOpen() const { return mOpen; }
   bool IsLoading() const { return mLoading; }
-  pid_t HelperPid() const { return mProcess.Pid(); }
+  // The helper this view is connected to; -1 when none.
+  pid_t HelperPid() const;
   // Times the helper was found dead, hung or talking nonsense.
   int HelperFailures() const { return mHelperFailures; }
   // Times a failed helper was replaced while the view was open.
@@ -73,6 +76,7 @@ private:
   void OnRunLoopChanged(IRunLoop* loop) override;
 
   bool EnsureHelper();
+  bool IsConnected() const { return mConnection.socket >= 0; }
   void AttachToLoop(IRunLoop* loop);
   void DetachSocket();
   void DetachFromLoop();
@@ -93,7 +97,7 @@ private:
 
   IWebView& mOwner;
   std::string mRootFolder;
-  HelperProcess mProcess;
+  SharedHelper::Connection mConnection;
   FrameAssembler mIncoming;
   std::vector<uint8_t> mOutgoing;
   IRunLoop* mLoop = nullptr;

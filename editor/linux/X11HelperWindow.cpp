@@ -36,7 +36,10 @@ std::unique_ptr<X11HelperWindow> X11HelperWindow::Create(int width, int height)
                     static_cast<uint16_t>(width > 1 ? width : 1),
                     static_cast<uint16_t>(height > 1 ? height : 1), 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-  xcb_flush(connection);
+  // A round trip: the server has made the window before anyone hears of it. A helper that
+  // already runs embeds into it within a millisecond, from a connection of its own, and a
+  // plug whose window the server does not know yet becomes a top-level window of its own.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   return std::make_unique<X11HelperWindow>(connection, window);
 }
 

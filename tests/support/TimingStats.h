@@ -15,12 +15,12 @@ inline double Ms(std::chrono::steady_clock::duration d)
 struct TimingStats
 {
   std::vector<double> values;
-  void Print(const char* name)
+  void Print(const char* name) const
   {
     if (values.empty()) return;
-    std::sort(values.begin(), values.end());
-    const double median = values[values.size() / 2];
-    std::printf("%-28s median %7.1f ms   min %7.1f   max %7.1f\n", name, median, values.front(),
-                values.back());
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("  %-34s median %7.1f ms   min %7.1f   max %7.1f\n", name,
+                sorted[sorted.size() / 2], sorted.front(), sorted.back());
   }
 };

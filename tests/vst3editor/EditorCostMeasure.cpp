@@ -3,8 +3,8 @@
 // scope's display), the CPU of every process involved (the helper,
 // WebKit's processes, the X server, the host's UI thread) in all and per frame, and the
 // proportional memory of the helpers; while the plug-in plays music (accented beats, so the
-// meter moves), plays silence, and with the transport stopped; then with a second instance's
-// editor open, for the memory an additional editor costs.
+// meter moves), plays silence, and with the transport stopped; then with a second and a third
+// instance's editor open, for the memory each additional editor costs.
 // Usage: brackle_vst3editor_cost SECONDS [X_SERVER_PID]. Not a test: it prints figures.
 #include "EditorRig.h"
 #include "ProcessTree.h"
@@ -16,11 +16,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vst3editor;
 using Clock = std::chrono::steady_clock;
@@ -152,7 +154,18 @@ void Measure(const char* what, EditorRig& rig, DamageCounter& damage, int second
 }
 
 // The editor's processes: every descendant of this one (the host's own pages are not the
-// editor's).
+// editor's). Memory after every rig's loop ran for settle, which WebKit's own freeing needs
+// (an editor measured right after the scope ran shows memory it gives back seconds later).
+ProcessUsage EditorMemory();
+
+ProcessUsage SettledEditorMemory(const std::vector<EditorRig*>& rigs, std::chrono::seconds settle)
+{
+  for (const auto until = Clock::now() + settle; Clock::now() < until;)
+    for (EditorRig* each : rigs)
+      each->Loop().RunOnce(1ms);
+  return EditorMemory();
+}
+
 ProcessUsage EditorMemory()
 {
   std::vector<std::string> paths;
@@ -201,36 +214,51 @@ int main(int argc, char** argv)
   rig.StopAudio();
   Measure("stopped", rig, damage, seconds, server, uiThread);
 
-  const std::set<pid_t> first = DescendantsOf(::getpid());
-  const double one = EditorMemory().pssMiB;
-  // Both instances may share one run loop (the plug-in's registry keeps the first it was
-  // offered), so both rigs' loops are serviced while the second page loads.
-  EditorRig second;
-  if (!second.Create(error) || !second.Open(error))
+  // Two more instances' editors, each opened while the earlier ones stay open: what each adds.
+  // The instances may share one run loop (the plug-in's registry keeps the first it was
+  // offered), so every rig's loop is serviced while a page loads.
+  std::vector<EditorRig*> all{&rig};
+  std::vector<std::unique_ptr<EditorRig>> more;
+  // PSS moves with whatever else on the machine maps the same libraries; the private memory
+  // (pages no other process maps) does not.
+  constexpr auto kSettle = 15s;
+  const ProcessUsage one = SettledEditorMemory(all, kSettle);
+  double before = one.pssMiB;
+  double privateBefore = one.ussMiB;
+  std::printf("PSS of the editor's processes: one editor %.0f MiB (%.0f MiB private)\n", before,
+              privateBefore);
+  for (int editor = 2; editor <= 3; ++editor)
   {
-    std::fprintf(stderr, "second editor: %s\n", error.c_str());
-    return 1;
+    const std::set<pid_t> earlier = DescendantsOf(::getpid());
+    more.push_back(std::make_unique<EditorRig>());
+    EditorRig& next = *more.back();
+    if (!next.Create(error) || !next.Open(error))
+    {
+      std::fprintf(stderr, "editor %d: %s\n", editor, error.c_str());
+      return 1;
+    }
+    all.push_back(&next);
+    const ProcessUsage usage = SettledEditorMemory(all, kSettle);
+    if (DistinctColours(next.X().Capture()) <= 50)
+    {
+      std::fprintf(stderr, "editor %d: the page did not show\n", editor);
+      return 1;
+    }
+    const double now = usage.pssMiB;
+    // What only the new editor's processes map: a floor of what it adds, whatever else on the
+    // machine shares the libraries (which moves PSS).
+    std::vector<std::string> added;
+    for (pid_t pid : DescendantsOf(::getpid()))
+      if (!earlier.count(pid)) added.push_back("/proc/" + std::to_string(pid));
+    std::printf("  with editor %d: %.0f MiB (it adds %.0f MiB, private memory %.0f MiB more; %zu "
+                "new processes, their private memory %.0f MiB)\n",
+                editor, now, now - before, usage.ussMiB - privateBefore, added.size(),
+                UsageOf(added).ussMiB);
+    before = now;
+    privateBefore = usage.ussMiB;
   }
-  for (const auto until = Clock::now() + 8s; Clock::now() < until;)
-  {
-    rig.Loop().RunOnce(2ms);
-    second.Loop().RunOnce(2ms);
-  }
-  if (DistinctColours(second.X().Capture()) <= 50)
-  {
-    std::fprintf(stderr, "second editor: the page did not show\n");
-    return 1;
-  }
-  const double two = EditorMemory().pssMiB;
-  // What only the second editor's processes map: a floor of what it adds, whatever else on
-  // the machine shares the libraries (which moves PSS).
-  std::vector<std::string> added;
-  for (pid_t pid : DescendantsOf(::getpid()))
-    if (!first.count(pid)) added.push_back("/proc/" + std::to_string(pid));
-  std::printf("PSS of the editor's processes: one editor %.0f MiB, two editors %.0f MiB "
-              "(the second adds %.0f MiB; its processes' private memory %.0f MiB)\n",
-              one, two, two - one, UsageOf(added).ussMiB);
-  second.Close();
+  for (auto it = more.rbegin(); it != more.rend(); ++it)
+    (*it)->Close();
   rig.Close();
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What an open editor costs, through the VST 3 view on an X server of its own: frames that reach
 # the X server per second, CPU per process and per frame (music, silence, transport stopped),
-# PSS of one and of an additional editor, and open to page loaded; for the editor's page and,
+# PSS of one editor and what a second and a third instance's editor add, and open to page loaded
+# of the first, second and third editor of one host process; for the editor's page and,
 # in the same run, for a reference page that polls as the editor does and draws nothing, so
 # figures of different machines compare as ratios; and the editor with its page drawing the
 # trace and meter itself (as wherever the helper does not draw them over the page). With
@@ -67,7 +68,7 @@ for variant in "${variants[@]}"; do
   export BRACKLE_PAGE_DRAWS_SCOPE=$page_draws
   BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_cost" "$seconds" "$xvfb_pid"
   BRACKLE_VST3_BUNDLE=$bundle "$build/tests/vst3editor/brackle_vst3editor_measure" "$rounds" |
-    grep -E "first open|page loaded"
+    grep -E "first open|^editor|page loaded"
 done
 unset BRACKLE_PAGE_DRAWS_SCOPE
 echo "after: $(uptime | sed 's/.*load/load/')"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Editor open to page loaded through the VST 3 view. Usage:
+# Editor open to page loaded through the VST 3 view: the first, second and third editor of one
+# host process, and where the first one's time goes. Usage:
 #   measure-editor-open.sh BUILD_DIR [ROUNDS]
 # Runs on $DISPLAY when set, else on a private Xvfb; no session bus.
 set -euo pipefail

@@ -5,22 +5,52 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-HelperChannel::HelperChannel(int fd, FrameHandler handler) : mFd(fd), mHandler(std::move(handler))
+HelperChannel::HelperChannel(int fd, FrameHandler handler, EndHandler onEnd)
+    : mFd(fd), mHandler(std::move(handler)), mOnEnd(std::move(onEnd))
 {
-  g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                reinterpret_cast<GUnixFDSourceFunc>(&HelperChannel::OnReadable), this);
+  mReadSource =
+      g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                    reinterpret_cast<GUnixFDSourceFunc>(&HelperChannel::OnReadable), this);
+}
+
+HelperChannel::~HelperChannel()
+{
+  for (unsigned source : {mReadSource, mWriteSource, mEndSource})
+    if (source) g_source_remove(source);
+  if (mFd >= 0) ::close(mFd);
 }
 
 int HelperChannel::OnReadable(int, unsigned, void* self)
 {
-  static_cast<HelperChannel*>(self)->ReadAndDispatch();
-  return G_SOURCE_CONTINUE;
+  auto* channel = static_cast<HelperChannel*>(self);
+  channel->ReadAndDispatch();
+  return channel->IsOpen() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+int HelperChannel::OnWritable(int, unsigned, void* self)
+{
+  auto* channel = static_cast<HelperChannel*>(self);
+  channel->Flush();
+  if (!channel->IsOpen()) return G_SOURCE_REMOVE;
+  if (!channel->mOutgoing.empty()) return G_SOURCE_CONTINUE;
+  channel->mWriteSource = 0;
+  return G_SOURCE_REMOVE;
+}
+
+int HelperChannel::OnEndIdle(void* self)
+{
+  auto* channel = static_cast<HelperChannel*>(self);
+  channel->mEndSource = 0;
+  // The owner may delete the channel from here.
+  EndHandler onEnd = std::move(channel->mOnEnd);
+  if (onEnd) onEnd();
+  return G_SOURCE_REMOVE;
 }
 
 void HelperChannel::ReadAndDispatch()
 {
   uint8_t buffer[65536];
-  for (;;)
+  while (IsOpen())
   {
     const ssize_t n = ::recv(mFd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0)
@@ -31,29 +61,65 @@ void HelperChannel::ReadAndDispatch()
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     // The plug-in closed its end: the editor or the instance is gone.
-    ::_exit(0);
+    End();
   }
   std::vector<uint8_t> body;
-  while (mIncoming.Next(body))
+  while (IsOpen() && mIncoming.Next(body))
   {
     WireReader reader(body.data(), body.size());
     mHandler(reader);
   }
-  if (mIncoming.IsBroken()) ::_exit(2);
+  if (mIncoming.IsBroken()) End();
 }
 
 void HelperChannel::Send(WireWriter& writer)
 {
+  if (!IsOpen()) return;
   const std::vector<uint8_t>& frame = writer.Frame();
-  size_t sent = 0;
-  while (sent < frame.size())
+  if (mOutgoing.size() + frame.size() > kMaxQueuedBytes)
   {
-    const ssize_t n = ::send(mFd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    End();
+    return;
+  }
+  mOutgoing.insert(mOutgoing.end(), frame.begin(), frame.end());
+  Flush();
+  if (IsOpen() && !mOutgoing.empty() && !mWriteSource)
+    mWriteSource =
+        g_unix_fd_add(mFd, G_IO_OUT, reinterpret_cast<GUnixFDSourceFunc>(&OnWritable), this);
+}
+
+void HelperChannel::Flush()
+{
+  size_t sent = 0;
+  while (IsOpen() && sent < mOutgoing.size())
+  {
+    const ssize_t n =
+        ::send(mFd, mOutgoing.data() + sent, mOutgoing.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0)
       sent += static_cast<size_t>(n);
     else if (n < 0 && errno == EINTR)
       continue;
+    else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      break;
     else
-      ::_exit(0);
+      End();
   }
+  if (IsOpen())
+    mOutgoing.erase(mOutgoing.begin(), mOutgoing.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+// Closes at once, tells the owner from the main loop: End runs deep inside the view's own code.
+void HelperChannel::End()
+{
+  if (!IsOpen()) return;
+  ::close(mFd);
+  mFd = -1;
+  mOutgoing.clear();
+  // Removing a source from inside its own callback is allowed; it then runs no more.
+  for (unsigned* source : {&mReadSource, &mWriteSource})
+  {
+    if (*source) g_source_remove(*source);
+    *source = 0;
+  }
+  mEndSource = g_idle_add(reinterpret_cast<GSourceFunc>(&OnEndIdle), this);
 }

@@ -1,7 +1,9 @@
-// brackle-webview-helper: the editor's web view, in a process of its own so the host never
-// loads GTK 3 or WebKit. Started by the plug-in with its socket as a file descriptor.
-#include "HelperChannel.h"
-#include "HelperWebView.h"
+// brackle-webview-helper: the editors' web views, in a process of its own so the host never
+// loads GTK 3 or WebKit. Started by the plug-in with its control socket as a file descriptor;
+// every editor of the host process is a view of this one helper.
+#include "HelperContext.h"
+#include "HelperViews.h"
+#include "OpenTiming.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
   const long socketFd = ArgumentValue(argc, argv, "--socket-fd=");
   const long parentPid = ArgumentValue(argc, argv, "--parent-pid=");
   if (socketFd < 0 || parentPid <= 0) return 64;
+  MarkOpenStep("helper-started");
   // Die with the plug-in's process; it may already have gone before this line ran.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != static_cast<pid_t>(parentPid)) return 0;
@@ -41,13 +44,17 @@ int main(int argc, char** argv)
   CloseInheritedDescriptors(fd);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
+  // The page is drawn in software (hardware acceleration NEVER), so WebKit's DMA-BUF renderer is
+  // never used; probing for it loads and starts the system's EGL driver (Mesa with LLVM here,
+  // a GPU's driver on a desktop), which took three quarters of the helper's start-up.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return 69;
+  MarkOpenStep("gtk-ready");
 
-  HelperWebView* view = nullptr;
-  HelperChannel channel(fd, [&view](WireReader& reader) { view->Handle(reader); });
-  HelperWebView webView(channel);
-  view = &webView;
+  HelperContext::Prepare();
+  MarkOpenStep("context-ready");
+  HelperViews views(fd);
   gtk_main();
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "HelperWebView.h"
 
 #include "ExternalOpener.h"
+#include "HelperContext.h"
 #include "HostKeyForwarder.h"
+#include "OpenTiming.h"
 #include "SchemeFiles.h"
 
 #include <algorithm>
@@ -16,9 +18,16 @@
 
 namespace
 {
+// Views by serial number: a script's completion may come after its view has gone.
+std::map<uint64_t, HelperWebView*>& LiveViews()
+{
+  static std::map<uint64_t, HelperWebView*> views;
+  return views;
+}
+
 struct ScriptCall
 {
-  HelperWebView* view;
+  uint64_t view;
   uint32_t id;
   uint32_t generation;
   bool wantsResult;
@@ -64,18 +73,15 @@ void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data)
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (error)
-  {
-    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, true, error->message);
-    g_error_free(error);
-  }
-  else
+  const auto owner = LiveViews().find(call->view);
+  if (owner != LiveViews().end())
   {
     bool hasText = false;
-    const std::string text = ScriptValueText(value, hasText);
-    call->view->OnScriptDone(call->id, call->generation, call->wantsResult, false,
-                             hasText ? text.c_str() : nullptr);
+    const std::string text = error ? error->message : ScriptValueText(value, hasText);
+    owner->second->OnScriptDone(call->id, call->generation, call->wantsResult, error != nullptr,
+                                error || hasText ? text.c_str() : nullptr);
   }
+  if (error) g_error_free(error);
   if (value) g_object_unref(value);
   delete call;
 }
@@ -197,37 +203,34 @@ void OnWebProcessTerminatedSignal(WebKitWebView*, WebKitWebProcessTerminationRea
   static_cast<HelperWebView*>(self)->OnWebProcessTerminated();
 }
 
-void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, gpointer self)
+// A download may outlive its view: its reports go to the view it came from, while that exists.
+gboolean OnDecideDestinationSignal(WebKitDownload* download, gchar* suggested, gpointer)
 {
-  static_cast<HelperWebView*>(self)->OnDownloadStarted(download);
+  HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download));
+  if (owner) return owner->OnDecideDestination(download, suggested);
+  webkit_download_cancel(download);
+  return TRUE;
 }
 
-gboolean OnDecideDestinationSignal(WebKitDownload* download, gchar* suggested, gpointer self)
+void OnReceivedDataSignal(WebKitDownload* download, guint64 length, gpointer)
 {
-  return static_cast<HelperWebView*>(self)->OnDecideDestination(download, suggested);
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadProgress(length);
 }
 
-void OnReceivedDataSignal(WebKitDownload*, guint64 length, gpointer self)
-{
-  static_cast<HelperWebView*>(self)->OnDownloadProgress(length);
-}
-
-void OnDownloadFailedSignal(WebKitDownload* download, GError*, gpointer self)
+void OnDownloadFailedSignal(WebKitDownload* download, GError*, gpointer)
 {
   g_object_set_data(G_OBJECT(download), "brackle-failed", GINT_TO_POINTER(1));
-  static_cast<HelperWebView*>(self)->OnDownloadEnded(true);
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadEnded(true);
 }
 
-void OnDownloadFinishedSignal(WebKitDownload* download, gpointer self)
+void OnDownloadFinishedSignal(WebKitDownload* download, gpointer)
 {
   // WebKit also sends "finished" after "failed"; one end report per download.
-  if (!g_object_get_data(G_OBJECT(download), "brackle-failed"))
-    static_cast<HelperWebView*>(self)->OnDownloadEnded(false);
-}
-
-void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self)
-{
-  static_cast<HelperWebView*>(self)->ServeSchemeRequest(request);
+  if (g_object_get_data(G_OBJECT(download), "brackle-failed")) return;
+  if (HelperWebView* owner = HelperContext::OwnerOf(webkit_download_get_web_view(download)))
+    owner->OnDownloadEnded(false);
 }
 
 void OnFileChooserResponse(GtkDialog* dialog, gint response, gpointer data)
@@ -309,13 +312,16 @@ gboolean OnVerifyBoundsTimeout(gpointer self)
 
 HelperWebView::HelperWebView(HelperChannel& channel) : mChannel(channel)
 {
-  g_signal_connect(webkit_web_context_get_default(), "download-started",
-                   G_CALLBACK(OnDownloadStartedSignal), this);
+  static uint64_t lastSerial = 0;
+  mSerial = ++lastSerial;
+  LiveViews()[mSerial] = this;
 }
 
 HelperWebView::~HelperWebView()
 {
   Close();
+  if (mRefusalIdle) g_source_remove(mRefusalIdle);
+  LiveViews().erase(mSerial);
 }
 
 void HelperWebView::Handle(WireReader& reader)
@@ -378,7 +384,7 @@ void HelperWebView::Handle(WireReader& reader)
       if (!flag && mNativeScope && mNativeScope->TakeScript(text)) break;
       webkit_web_view_evaluate_javascript(mView, text.c_str(), static_cast<gssize>(text.size()),
                                           nullptr, nullptr, nullptr, OnScriptFinished,
-                                          new ScriptCall{this, id, mGeneration, flag});
+                                          new ScriptCall{mSerial, id, mGeneration, flag});
     }
     break;
   case WireOp::kEnableInteraction:
@@ -401,6 +407,7 @@ void HelperWebView::Handle(WireReader& reader)
     {
       const auto it = mPendingDecisions.find(id);
       if (it == mPendingDecisions.end()) break;
+      MarkOpenStep("policy-answered");
       WebKitPolicyDecision* decision = it->second;
       mPendingDecisions.erase(it);
       if (value == static_cast<uint32_t>(WirePolicy::kAllow))
@@ -413,7 +420,7 @@ void HelperWebView::Handle(WireReader& reader)
       {
         webkit_policy_decision_ignore(decision);
         if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision))
-          g_idle_add(OnRefusedNavigationIdle, this);
+          if (!mRefusalIdle) mRefusalIdle = g_idle_add(OnRefusedNavigationIdle, this);
       }
       g_object_unref(decision);
     }
@@ -461,6 +468,7 @@ void HelperWebView::Open(WireReader& reader)
       !reader.F32(mHeight) || !reader.Bool(opaque) || !reader.Bool(devTools) ||
       !reader.Str(mScheme) || !reader.U32(scriptCount))
     return;
+  MarkOpenStep("open-received");
   Close();
   ++mGeneration;
   mZoom = 1;
@@ -491,12 +499,18 @@ void HelperWebView::Open(WireReader& reader)
   webkit_user_content_manager_register_script_message_handler(content, "hostKey");
   mNativeScope = std::make_unique<NativeScope>([this](const char* json) { OnScriptMessage(json); });
   mNativeScope->Prepare(content);
-  RegisterScheme(mScheme);
+  HelperContext::RegisterScheme(mScheme);
 
-  mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  // A view of its own (content manager, settings, channel) in the web process of another open
+  // view when there is one: a second editor then starts no process.
+  WebKitSettings* settings = webkit_settings_new();
+  mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                       "settings", settings, "related-view",
+                                       HelperContext::AnyView(), nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
+  HelperContext::AddView(mView, this);
   mNativeScope->Attach(mView);
-  WebKitSettings* settings = webkit_web_view_get_settings(mView);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Software rendering throughout, and no WebGL or smooth scrolling: the page uses neither.
@@ -530,6 +544,13 @@ void HelperWebView::Open(WireReader& reader)
   g_signal_connect(mPlug, "configure-event", G_CALLBACK(OnPlugConfigureSignal), this);
   g_signal_connect(mPlug, "focus-out-event", G_CALLBACK(OnPlugFocusOutSignal), this);
   gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+  // A plug-in window the server does not know (the host closed the editor at once) would make
+  // the plug a top-level window of its own on the desktop.
+  if (!gtk_plug_get_socket_window(GTK_PLUG(mPlug)))
+  {
+    Close();
+    return;
+  }
   gtk_widget_show_all(mPlug);
   // A plug waits for an XEmbed embedder to map it; the plug-in's window is not one.
   mBoundsRetries = 0;
@@ -537,6 +558,7 @@ void HelperWebView::Open(WireReader& reader)
   if (GdkWindow* plugWindow = gtk_widget_get_window(mPlug)) gdk_window_show(plugWindow);
   ApplyInteraction();
   gtk_widget_grab_focus(GTK_WIDGET(mView));
+  MarkOpenStep("view-shown");
 }
 
 void HelperWebView::Close()
@@ -545,8 +567,16 @@ void HelperWebView::Close()
   if (mVerifySource) g_source_remove(mVerifySource);
   mVerifySource = 0;
   mNativeScope.reset();
+  if (mView)
+  {
+    HelperContext::RemoveView(mView);
+    // Nothing of the view's may call back into this object once it is gone.
+    g_signal_handlers_disconnect_by_data(mView, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
+  }
   if (mPlug)
   {
+    g_signal_handlers_disconnect_by_data(mPlug, this);
     gtk_widget_destroy(mPlug);
     gdk_display_flush(gdk_display_get_default());
   }
@@ -642,18 +672,11 @@ void HelperWebView::ApplyInteraction()
   }
 }
 
-void HelperWebView::RegisterScheme(const std::string& scheme)
-{
-  if (scheme.empty() || mRegisteredSchemes.count(scheme)) return;
-  mRegisteredSchemes.insert(scheme);
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-}
-
 void HelperWebView::OnLoadChanged(int event)
 {
+  static const char* const kSteps[] = {"load-started", "load-redirected", "load-committed",
+                                       "load-finished"};
+  if (event >= 0 && event < 4) MarkOpenStep(kSteps[event]);
   if (event == WEBKIT_LOAD_STARTED)
   {
     mLoadFailed = false;
@@ -674,6 +697,7 @@ void HelperWebView::OnLoadFailed()
 
 void HelperWebView::ReportIdleAfterRefusal()
 {
+  mRefusalIdle = 0;
   if (!mView || webkit_web_view_is_loading(mView)) return;
   WireWriter ended(WireOp::kLoadFailed);
   mChannel.Send(ended);
@@ -716,6 +740,7 @@ void HelperWebView::OnScriptDone(uint32_t id, uint32_t generation, bool wantsRes
 
 bool HelperWebView::OnDecidePolicy(WebKitPolicyDecision* decision, int type)
 {
+  MarkOpenStep("policy-asked");
   const uint32_t id = mNextQuestion++;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
   {
@@ -759,10 +784,10 @@ void HelperWebView::OnNewWindow(const char* url)
 
 void HelperWebView::OnDownloadStarted(WebKitDownload* download)
 {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), this);
-  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), this);
-  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailedSignal), this);
-  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinishedSignal), this);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestinationSignal), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedDataSignal), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailedSignal), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinishedSignal), nullptr);
 }
 
 bool HelperWebView::OnDecideDestination(WebKitDownload* download, const char* suggested)
@@ -1035,6 +1060,7 @@ void HelperWebView::OnWebProcessTerminated()
 
 void HelperWebView::ServeSchemeRequest(void* data)
 {
+  MarkOpenStep("scheme-request");
   auto* request = static_cast<WebKitURISchemeRequest*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string path = ResolveSchemeRequest(mScheme, mWebRoot, uri ? uri : "");

@@ -17,9 +17,10 @@ typedef struct _WebKitDownload WebKitDownload;
 typedef struct _GdkEventKey GdkEventKey;
 typedef union _GdkEvent GdkEvent;
 
-// The WebKitGTK view embedded (GtkPlug) into the plug-in's X11 window, driven by the
-// plug-in's commands. Questions that need the plug-in's hooks (navigation, responses,
-// download destinations) hold WebKit's decision until the answer comes back.
+// One editor's WebKitGTK view embedded (GtkPlug) into the plug-in's X11 window, driven by the
+// commands of its own channel; everything of one view lives here. Questions that need the plug-in's
+// hooks (navigation, responses, download destinations) hold WebKit's decision until the answer
+// comes back.
 class HelperWebView
 {
 public:
@@ -66,12 +67,13 @@ private:
   void ForwardKeyToHost(GdkEventKey* event);
   void DropKeyState();
   void GiveToPage(GdkEvent* event);
-  void RegisterScheme(const std::string& scheme);
   void ReleasePendingDecisions();
   bool StartSchemeDownload(WebKitPolicyDecision* decision);
   void FinishSchemeDownload(const std::string& source, const std::string& destination);
 
   HelperChannel& mChannel;
+  uint64_t mSerial = 0;
+  unsigned mRefusalIdle = 0;
   GtkWidget* mPlug = nullptr;
   unsigned long mPluginWindow = 0;
   // The window that had the keyboard before a click on the page gave it to the plug.
@@ -114,7 +116,6 @@ private:
   float mX = 0, mY = 0, mWidth = 1, mHeight = 1, mZoom = 1;
   std::string mScheme;
   std::string mWebRoot;
-  std::set<std::string> mRegisteredSchemes;
   uint32_t mNextQuestion = 1;
   std::map<uint32_t, WebKitPolicyDecision*> mPendingDecisions;
   std::map<uint32_t, WebKitDownload*> mPendingDownloads;

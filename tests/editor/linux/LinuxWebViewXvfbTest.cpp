@@ -153,27 +153,29 @@ protected:
     fs::remove_all(mFolder);
   }
 
-  bool WaitLoaded(int loads)
+  bool WaitLoaded(int loads) { return WaitLoaded(mEditor, loads); }
+  bool WaitLoaded(TestEditor& editor, int loads)
   {
-    return mLoop.RunUntil([&] { return mEditor.mLoads >= loads && !mEditor.mSocket->IsLoading(); },
+    return mLoop.RunUntil([&] { return editor.mLoads >= loads && !editor.mSocket->IsLoading(); },
                           15s);
   }
 
   // Evaluates a script and waits for its completion text. The helper drops scripts while its
   // page is loading (a navigation the page started counts as loading until WebKit has settled
   // it) and answers them with no result, so a script without a result is sent again.
-  std::string Evaluate(const char* script)
+  std::string Evaluate(const char* script) { return Evaluate(mEditor, script); }
+  std::string Evaluate(TestEditor& editor, const char* script)
   {
     auto result = std::make_shared<std::optional<std::string>>();
     for (int attempt = 0; attempt < 20 && !*result; ++attempt)
     {
       auto answered = std::make_shared<bool>(false);
-      mEditor.EvaluateJavaScript(script,
-                                 [result, answered](const char* text)
-                                 {
-                                   *answered = true;
-                                   if (text && !*result) *result = text;
-                                 });
+      editor.EvaluateJavaScript(script,
+                                [result, answered](const char* text)
+                                {
+                                  *answered = true;
+                                  if (text && !*result) *result = text;
+                                });
       mLoop.RunUntil([&] { return *answered; }, 250ms);
       if (!*result && *answered) mLoop.RunUntil([] { return false; }, 50ms);
     }
@@ -444,6 +446,185 @@ TEST_F(LinuxWebViewXvfb, CloseCancelsAPendingRestart)
   EXPECT_EQ(mEditor.mSocket->HelperRestarts(), 0);
   EXPECT_FALSE(mEditor.mSocket->IsOpen());
   EXPECT_EQ(mEditor.mLoads, 1);
+}
+
+// Processes below pid whose name starts with prefix (the kernel keeps 15 characters of a name).
+int CountNamed(const std::set<pid_t>& pids, const std::string& prefix)
+{
+  int count = 0;
+  for (pid_t pid : pids)
+  {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0 &&
+        ProcessExists(pid))
+      ++count;
+  }
+  return count;
+}
+
+// Two editors of one process, as two instances of the plug-in in one host are.
+class LinuxWebViewXvfbTwoEditors : public LinuxWebViewXvfb
+{
+protected:
+  void SetUp() override
+  {
+    LinuxWebViewXvfb::SetUp();
+    mOther.mPage = mEditor.mPage;
+  }
+  void TearDown() override
+  {
+    mOther.CloseWindow();
+    LinuxWebViewXvfb::TearDown();
+  }
+
+  void OpenBoth()
+  {
+    ASSERT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+    ASSERT_NE(mOther.OpenWindow(mOtherHost.Handle()), nullptr);
+    ASSERT_TRUE(WaitLoaded(mEditor, 1));
+    ASSERT_TRUE(WaitLoaded(mOther, 1));
+  }
+
+  // A message sent from one page reaches its own editor only.
+  void ExpectOwnMessagesOnly(const std::string& tag)
+  {
+    for (TestEditor* editor : {&mEditor, &mOther})
+    {
+      const std::string mine = tag + (editor == &mEditor ? "-first" : "-other");
+      editor->EvaluateJavaScript(("IPlugSendMsg({'msg': '" + mine + "'})").c_str());
+    }
+    for (TestEditor* editor : {&mEditor, &mOther})
+    {
+      const std::string mine = tag + (editor == &mEditor ? "-first" : "-other");
+      const std::string theirs = tag + (editor == &mEditor ? "-other" : "-first");
+      EXPECT_TRUE(mLoop.RunUntil([&] { return editor->HasMessage(mine); }, 5s)) << mine;
+      EXPECT_FALSE(editor->HasMessage(theirs)) << theirs;
+    }
+  }
+
+  std::string FirstKnobValue(TestEditor& editor)
+  {
+    return Evaluate(editor, "document.getElementById('controls').querySelector('[aria-valuenow]')"
+                            ".getAttribute('aria-valuenow')");
+  }
+
+  HostWindow mOtherHost;
+  TestEditor mOther;
+};
+
+TEST_F(LinuxWebViewXvfbTwoEditors, ShareOneHelperAndOneWebProcessYetTalkApart)
+{
+  OpenBoth();
+  const pid_t helper = mEditor.mSocket->HelperPid();
+  ASSERT_GT(helper, 0);
+  EXPECT_EQ(mOther.mSocket->HelperPid(), helper);
+  EXPECT_EQ(CountNamed(ChildrenOf(::getpid()), "brackle-webview"), 1);
+  EXPECT_EQ(CountNamed(DescendantsOf(helper), "WebKitWebProces"), 1)
+      << "the second editor's page runs in the web process of the first";
+
+  // Each page got its own parameter document and shows its own values.
+  mEditor.SendParameterValueFromDelegate(0, 0.2, true);
+  mOther.SendParameterValueFromDelegate(0, 0.9, true);
+  std::string first, other;
+  ASSERT_TRUE(mLoop.RunUntil(
+      [&]
+      {
+        first = FirstKnobValue(mEditor);
+        other = FirstKnobValue(mOther);
+        return first != other && first != "<none>" && other != "<none>";
+      },
+      5s))
+      << first << " " << other;
+  mEditor.SendParameterValueFromDelegate(0, 0.9, true);
+  EXPECT_TRUE(mLoop.RunUntil([&] { return FirstKnobValue(mEditor) == other; }, 5s));
+  EXPECT_EQ(FirstKnobValue(mOther), other);
+
+  ExpectOwnMessagesOnly("apart");
+  // Both pages poll their scopes, each answered by its own editor.
+  const int firstPolls = mEditor.mScopePolls, otherPolls = mOther.mScopePolls;
+  EXPECT_TRUE(mLoop.RunUntil(
+      [&] { return mEditor.mScopePolls > firstPolls + 5 && mOther.mScopePolls > otherPolls + 5; },
+      5s));
+  // Both pages draw into their own windows (which lie on top of each other).
+  for (HostWindow* host : {&mHost, &mOtherHost})
+  {
+    host->Raise();
+    mLoop.RunFor(500ms);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = host->Capture(width, height);
+    EXPECT_GT(std::set<uint32_t>(pixels.begin(), pixels.end()).size(), 50u);
+  }
+  ExpectNoToolkitMapped();
+}
+
+// Closing one editor leaves the other working on the same helper; the helper ends with the last
+// editor, and with it every process it started.
+TEST_F(LinuxWebViewXvfbTwoEditors, HelperEndsWithTheLastEditor)
+{
+  OpenBoth();
+  const pid_t helper = mEditor.mSocket->HelperPid();
+  mLoop.RunFor(300ms);
+  const std::set<pid_t> family = DescendantsOf(helper);
+
+  mEditor.CloseWindow();
+  EXPECT_TRUE(ProcessExists(helper));
+  EXPECT_EQ(mOther.mSocket->HelperPid(), helper);
+  mLoop.RunFor(300ms);
+  EXPECT_EQ(Evaluate(mOther, "document.getElementById('controls').children.length"), "5");
+  mOther.EvaluateJavaScript("IPlugSendMsg({'msg': 'still-there'})");
+  EXPECT_TRUE(mLoop.RunUntil([&] { return mOther.HasMessage("still-there"); }, 5s));
+  EXPECT_FALSE(mEditor.HasMessage("still-there"));
+
+  // The first comes back into the running helper.
+  ASSERT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+  ASSERT_TRUE(WaitLoaded(mEditor, 2));
+  EXPECT_EQ(mEditor.mSocket->HelperPid(), helper);
+  ExpectOwnMessagesOnly("reopened");
+
+  mOther.CloseWindow();
+  mEditor.CloseWindow();
+  EXPECT_FALSE(ProcessExists(helper));
+  EXPECT_TRUE(mLoop.RunUntil(
+      [&]
+      {
+        for (pid_t pid : family)
+          if (ProcessExists(pid)) return false;
+        return true;
+      },
+      5s))
+      << "a process of the helper outlived it";
+  EXPECT_EQ(CountNamed(ChildrenOf(::getpid()), "brackle-webview"), 0);
+}
+
+// A helper that dies or hangs is noticed by every editor using it; each is replaced into one new
+// helper, which the two share again.
+TEST_F(LinuxWebViewXvfbTwoEditors, EveryEditorNoticesTheHelperFailing)
+{
+  OpenBoth();
+  int loads = 1;
+  for (const int signal : {SIGKILL, SIGSTOP})
+  {
+    const pid_t failed = mEditor.mSocket->HelperPid();
+    const int failures = mEditor.mSocket->HelperFailures() + mOther.mSocket->HelperFailures();
+    ::kill(failed, signal);
+    ASSERT_TRUE(mLoop.RunUntil(
+        [&] {
+          return mEditor.mSocket->HelperFailures() + mOther.mSocket->HelperFailures() ==
+                 failures + 2;
+        },
+        std::chrono::milliseconds(SocketWebViewImpl::kHangTimeoutMs + 3000)))
+        << "signal " << signal;
+    EXPECT_FALSE(ProcessExists(failed));
+    ++loads;
+    ASSERT_TRUE(WaitLoaded(mEditor, loads));
+    ASSERT_TRUE(WaitLoaded(mOther, loads));
+    EXPECT_NE(mEditor.mSocket->HelperPid(), failed);
+    EXPECT_EQ(mOther.mSocket->HelperPid(), mEditor.mSocket->HelperPid());
+    EXPECT_EQ(CountNamed(ChildrenOf(::getpid()), "brackle-webview"), 1);
+    EXPECT_EQ(Evaluate(mOther, "document.getElementById('controls').children.length"), "5");
+    ExpectOwnMessagesOnly("after-" + std::to_string(signal));
+  }
 }
 
 } // namespace

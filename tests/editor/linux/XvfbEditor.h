@@ -119,6 +119,13 @@ public:
     xcb_disconnect(mConnection);
   }
   void* Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+  // Above the other windows, so a capture sees its own pixels.
+  void Raise()
+  {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(mConnection, mWindow, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(mConnection);
+  }
   bool IsValid() const { return !xcb_connection_has_error(mConnection); }
 
   // Pixels of the window (BGRX, 32 bits each), or empty.
