@@ -9,7 +9,9 @@ root=$(pwd)
 jobs=$(nproc)
 export BRACKLE_REQUIRE_LOCALE=1
 
-stage() { printf '\n==== %s ====\n' "$*"; }
+# Each stage line shows the minutes and seconds since the start and the clock time.
+SECONDS=0
+stage() { printf '\n==== %s (at %dm%02ds, %s) ====\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)) "$(date +%T)"; }
 
 stage "dependencies"
 bash tools/install-deps.sh
@@ -46,11 +48,12 @@ if [ -f tests/release/check-release.sh ]; then
 fi
 
 stage "address + undefined sanitizer build and tests (fuzz corpus replayed)"
-build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE="address;undefined" -DBRACKLE_BENCH=OFF
+build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE="address;undefined" -DBRACKLE_BENCH=OFF \
+  -DBRACKLE_MEASURE=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest asan
 
 stage "thread sanitizer build and tests"
-build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE_BENCH=OFF
+build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKLE_SANITIZE=thread -DBRACKLE_BENCH=OFF -DBRACKLE_MEASURE=OFF
 # The editor harness compares screenshots while audio runs at real time; ThreadSanitizer slows
 # the page and the audio thread enough to make those pictures unreliable, so it runs in the
 # release and address-sanitizer stages only (the audio/UI thread races are checked here by
