@@ -7,7 +7,8 @@
 # window open, so the GUI reopens it while loading; the Dummy backend is preselected and starts without a dialog. Checks: the plug-in
 # window appears, holds the helper's window at the editor's size, shows the page; a click on
 # a knob makes the plug-in window the active one and shows the knob's focus, the arrows move
-# it, Ctrl+S over the page saves the session with its new value; Ardour survives opening and
+# it, Space over the page starts the transport, Ctrl+S over the page saves the session with
+# its new value; Ardour survives opening and
 # closing it and quits cleanly, nothing started for the editor
 # outlives Ardour, and GTK 3 never enters Ardour's process.
 # Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
@@ -21,7 +22,7 @@ bundle=$(realpath "${1:?usage: run-ardour-editor.sh BRACKLE.vst3}")
 [ -x "$bundle/Contents/x86_64-linux/brackle-webview-helper" ] ||
   { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
-for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert python3; do
+for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert compare python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
@@ -152,7 +153,12 @@ poll 45 find_plugin_window
 ardour_alive || give_up "Ardour runs (it exited while loading the session)"
 [ -n "$plugin_window" ] || give_up "Ardour opens BRACKLE's plug-in window while loading the session"
 pass "Ardour opens BRACKLE's plug-in window: $(xdotool getwindowname "$plugin_window")"
-main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
+# The main window may get its title a moment after the plug-in window shows.
+find_main_window() {
+  main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+poll 10 find_main_window
 
 # The helper's window: a descendant of the plug-in window whose owner is the bundle's
 # brackle-webview-helper, started by BRACKLE inside Ardour.
@@ -254,9 +260,8 @@ else
   fail "five presses of the right arrow move the focused knob"
 fi
 
-# Ctrl+S (and Space) with the pointer over the page and the knob focused: Ardour saves the
-# session (the knob's value) and its editor state in instant.xml (the playhead, which only a
-# rolling transport moves from the session's start at 0).
+# Space and Ctrl+S with the pointer over the page and the knob focused: Space starts the
+# transport, Ctrl+S saves the session (the knob's value).
 session_file=$work/session/brackle.ardour
 saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
 saved_mix() {
@@ -269,8 +274,14 @@ for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
                 print(c.get("value"))
 PY
 }
-saved_playhead() {
-  sed -n 's/.*<Editor [^>]*playhead="\([0-9]*\)".*/\1/p' "$work/session/instant.xml" 2>/dev/null | head -1
+# The transport rolls when the main window's primary clock (right of the transport buttons,
+# beside the plug-in window) changes within a second. (The playhead Ardour writes into
+# instant.xml on Ctrl+S stays where the session was opened, rolling or not.) A clock that
+# changes while the transport is stopped, or a wrong place, fails the check before Space.
+clock_changes() { # name: two pictures of the clock a second apart differ
+  import -window "$main_window" -crop 90x30+744+26 +repage "$work/clock-$1-0.png" 2>/dev/null &&
+    sleep 1 && import -window "$main_window" -crop 90x30+744+26 +repage "$work/clock-$1-1.png" 2>/dev/null &&
+    [ "$(compare -metric AE "$work/clock-$1-0.png" "$work/clock-$1-1.png" null: 2>&1)" -gt 20 ]
 }
 save_with_ctrl_s() { # polls until Ardour wrote the session anew
   local before; before=$(saved_at)
@@ -279,18 +290,26 @@ save_with_ctrl_s() { # polls until Ardour wrote the session anew
   poll 20 session_saved && ardour_alive && sleep 0.5 # the editor state follows the session
 }
 mix_is_55() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 55) < 0.01 else 1)" "${mix:-0}"; }
-# Space over the page does not start Ardour's transport yet (Ardour gets the key, as it gets
-# Ctrl+S, but does not roll); ARDOUR_EDITOR_SPACE=1 adds that check.
-check_space=${ARDOUR_EDITOR_SPACE:-}
-[ "$check_space" = 1 ] && xdotool key space
+if [ -z "$main_window" ]; then
+  fail "Space over the page starts Ardour's transport (no main window found)"
+elif clock_changes stopped; then
+  fail "Space over the page starts Ardour's transport (the clock moves before Space: $work/clock-stopped-*.png)"
+else
+  xdotool key space
+  if poll 10 clock_changes rolling; then
+    pass "Space over the page starts Ardour's transport (its clock runs)"
+  else
+    fail "Space over the page starts Ardour's transport (the clock stands: $work/clock-rolling-*.png)"
+  fi
+fi
 # The five steps reach Ardour's control through the plug-in a moment after the page drew
-# them (and the transport starts a moment after Space): saved again until it shows.
-mix= playhead= saves=0
+# them: saved again until it shows.
+mix= saves=0
 for _ in $(seq 10); do
   save_with_ctrl_s || break
   saves=$((saves + 1))
-  mix=$(saved_mix) playhead=$(saved_playhead)
-  mix_is_55 && { [ "$check_space" != 1 ] || [ "${playhead:-0}" -gt 0 ]; } && break
+  mix=$(saved_mix)
+  mix_is_55 && break
 done
 if [ $saves -gt 0 ]; then
   pass "Ctrl+S over the page saves the session ($saves times)"
@@ -301,13 +320,6 @@ if mix_is_55; then
   pass "the saved session holds the moved knob's value (Mix 50 -> $mix %)"
 else
   fail "the saved session holds the moved knob's value (Mix is ${mix:-missing}, not 55)"
-fi
-if [ "$check_space" = 1 ]; then
-  if [ "${playhead:-0}" -gt 0 ]; then
-    pass "Space over the page starts Ardour's transport (saved playhead 0 -> $playhead samples)"
-  else
-    fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
-  fi
 fi
 echo "--- closing"
 python3 "$here/close-window.py" "$plugin_window" || fail "close request sent to the plug-in window"
