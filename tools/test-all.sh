@@ -22,10 +22,27 @@ if [ -z "${DISPLAY:-}" ]; then
   # -noreset: a connection made while the server resets (its last client gone) is dropped.
   Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
+
+# The real hosts' programs (JUCE's modules and the reference renderer: minutes of compiling
+# on two cores) build in the background at the lowest priority, in the time the stages leave
+# idle (tests waiting on windows and real time, package checks); the real-host stage waits
+# for them. In a session of its own, so that all of it can be stopped.
+hosts_pid=
+if [ -f tests/hosts/run-real-hosts.sh ]; then
+  mkdir -p build
+  setsid nice -n 19 bash -c 'cmake -S tests/hosts -B build/hosts -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build build/hosts -j "$1"' _ "$jobs" >build/hosts-build.log 2>&1 &
+  hosts_pid=$!
+fi
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$hosts_pid" ] && kill -- "-$hosts_pid" 2>/dev/null
+  true
+}
+trap cleanup EXIT
 
 build() { # name, extra cmake args...
   local name=$1; shift
@@ -75,6 +92,11 @@ fi
 
 if [ -f tests/hosts/run-real-hosts.sh ] && [ -d build/release/BRACKLE.vst3 ]; then
   stage "real hosts"
+  if [ -n "$hosts_pid" ]; then
+    wait "$hosts_pid" || { tail -40 build/hosts-build.log; echo "building the real hosts' programs failed"; exit 1; }
+    hosts_pid=
+    echo "juce-vst3-host and brackle-reference built in the background"
+  fi
   lv2=()
   [ -d build/release/BRACKLE.lv2 ] && lv2=("$root/build/release/BRACKLE.lv2")
   bash tests/hosts/run-real-hosts.sh "$root/build/release/BRACKLE.vst3" "${lv2[@]}"
