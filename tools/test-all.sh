@@ -29,13 +29,17 @@ fi
 # The real hosts' programs (JUCE's modules and the reference renderer: minutes of compiling
 # on two cores) build in the background at the lowest priority, in the time the stages leave
 # idle (tests waiting on windows and real time, package checks); the real-host stage waits
-# for them. In a session of its own, so that all of it can be stopped.
+# for them. It runs in a process group of its own (job control on while it starts), so that
+# all of it can be stopped, but in this session: the kernel's automatic grouping shares the
+# processors out by session first, and a session of its own would take half of them.
 hosts_pid=
 if [ -f tests/hosts/run-real-hosts.sh ]; then
   mkdir -p build
-  setsid nice -n 19 bash -c 'cmake -S tests/hosts -B build/hosts -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+  set -m
+  nice -n 19 bash -c 'cmake -S tests/hosts -B build/hosts -G Ninja -DCMAKE_BUILD_TYPE=Release &&
     cmake --build build/hosts -j "$1"' _ "$jobs" >build/hosts-build.log 2>&1 &
   hosts_pid=$!
+  set +m
 fi
 cleanup() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
