@@ -273,6 +273,9 @@ describe('polling', () => {
 describe('peak meter', () => {
   test('the bar jumps to a peak, falls back without replies, and the hold mark stays, then falls', async () => {
     await withPage({ clock: true }, async (ui) => {
+      // Only runFor moves the time: the installed clock also runs with the real one, which a
+      // loaded machine lets pass between the steps (the bar falls 20 dB a second).
+      await ui.page.clock.pauseAt(await ui.page.evaluate(() => Date.now() + 1000));
       assert.equal((await meterState(ui)).readout, '-inf');
       await ui.evaluate(samfdScript(2, scopeReply(0, 0.5)));
       const peak = await meterState(ui);

@@ -9,10 +9,10 @@
 # window open, so the GUI reopens it while loading; the Dummy backend is preselected and
 # starts without a dialog. Checks: the plug-in window appears, holds the helper's window at
 # the editor's size, shows the page; a click on a knob makes the plug-in window the active
-# one and shows the knob's focus, the arrows move it, Ctrl+S over the page saves the session
-# with its new value, and so does a drag on another knob; Ardour survives opening and closing
-# it and quits cleanly, nothing started for the editor outlives Ardour, and GTK 3 never
-# enters Ardour's process.
+# one and shows the knob's focus, the arrows move it, Space over the page starts the
+# transport, Ctrl+S over the page saves the session with its new value, and so does a drag
+# on another knob; Ardour survives opening and closing it and quits cleanly, nothing started
+# for the editor outlives Ardour, and GTK 3 never enters Ardour's process.
 # Work folder build/ardour-editor-run (env ARDOUR_EDITOR_RUN); the screenshot of the plug-in
 # window goes to build/artifacts/ardour-editor.png, ardour-editor-lv2.png for the LV2 edition
 # (ardour-editor[-lv2]-failure.png: the whole screen when the window never showed the page).
@@ -29,7 +29,7 @@ fi
 [ -f "$binaries/BRACKLE.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
 [ -x "$binaries/brackle-webview-helper" ] || { echo "no brackle-webview-helper in $bundle" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "DISPLAY is not set (run under Xvfb)" >&2; exit 2; }
-for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert python3; do
+for tool in ardour ardour7-lua openbox xdotool xwininfo xprop import identify convert compare python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
@@ -90,7 +90,12 @@ echo "--- Ardour GUI"
 start_ardour "$work/session/brackle.ardour"
 await_window 45 "^BRACKLE Bus: BRACKLE" "Ardour opens BRACKLE's plug-in window while loading the session"
 plugin_window=$found_window
-main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
+# The main window may get its title a moment after the plug-in window shows.
+find_main_window() {
+  main_window=$(xdotool search --all --pid "$ardour_pid" --name "^brackle - Ardour" 2>/dev/null | head -1)
+  [ -n "$main_window" ]
+}
+poll 10 find_main_window
 
 # The helper's window: a descendant of the plug-in window whose owner is the bundle's
 # brackle-webview-helper, started by BRACKLE inside Ardour.
@@ -192,9 +197,8 @@ else
   fail "five presses of the right arrow move the focused knob"
 fi
 
-# Ctrl+S (and Space) with the pointer over the page and the knob focused: Ardour saves the
-# session (the knob's value) and its editor state in instant.xml (the playhead, which only a
-# rolling transport moves from the session's start at 0).
+# Space and Ctrl+S with the pointer over the page and the knob focused: Space starts the
+# transport, Ctrl+S saves the session (the knob's value).
 session_file=$work/session/brackle.ardour
 saved_at() { date -r "$session_file" +%s%N 2>/dev/null; }
 saved_value() { # control name: its plain value in the saved session
@@ -207,8 +211,14 @@ for p in ET.parse(sys.argv[1]).getroot().iter("Processor"):
                 print(c.get("value"))
 PY
 }
-saved_playhead() {
-  sed -n 's/.*<Editor [^>]*playhead="\([0-9]*\)".*/\1/p' "$work/session/instant.xml" 2>/dev/null | head -1
+# The transport rolls when the main window's primary clock (right of the transport buttons,
+# beside the plug-in window) changes within a second. (The playhead Ardour writes into
+# instant.xml on Ctrl+S stays where the session was opened, rolling or not.) A clock that
+# changes while the transport is stopped, or a wrong place, fails the check before Space.
+clock_changes() { # name: two pictures of the clock a second apart differ
+  import -window "$main_window" -crop 90x30+744+26 +repage "$work/clock-$1-0.png" 2>/dev/null &&
+    sleep 1 && import -window "$main_window" -crop 90x30+744+26 +repage "$work/clock-$1-1.png" 2>/dev/null &&
+    [ "$(compare -metric AE "$work/clock-$1-0.png" "$work/clock-$1-1.png" null: 2>&1)" -gt 20 ]
 }
 save_with_ctrl_s() { # polls until Ardour wrote the session anew
   local before; before=$(saved_at)
@@ -220,18 +230,26 @@ within() { # value low high
   python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) <= float(sys.argv[1] or 'nan') <= float(sys.argv[3]) else 1)" "$@"
 }
 mix_is_55() { within "${mix:-}" 54.99 55.01; }
-# Space over the page does not start Ardour's transport yet (Ardour gets the key, as it gets
-# Ctrl+S, but does not roll); ARDOUR_EDITOR_SPACE=1 adds that check.
-check_space=${ARDOUR_EDITOR_SPACE:-}
-[ "$check_space" = 1 ] && xdotool key space
+if [ -z "$main_window" ]; then
+  fail "Space over the page starts Ardour's transport (no main window found)"
+elif clock_changes stopped; then
+  fail "Space over the page starts Ardour's transport (the clock moves before Space: $work/clock-stopped-*.png)"
+else
+  xdotool key space
+  if poll 10 clock_changes rolling; then
+    pass "Space over the page starts Ardour's transport (its clock runs)"
+  else
+    fail "Space over the page starts Ardour's transport (the clock stands: $work/clock-rolling-*.png)"
+  fi
+fi
 # The five steps reach Ardour's control through the plug-in a moment after the page drew
-# them (and the transport starts a moment after Space): saved again until it shows.
-mix= playhead= saves=0
+# them: saved again until it shows.
+mix= saves=0
 for _ in $(seq 10); do
   save_with_ctrl_s || break
   saves=$((saves + 1))
-  mix=$(saved_value Mix) playhead=$(saved_playhead)
-  mix_is_55 && { [ "$check_space" != 1 ] || [ "${playhead:-0}" -gt 0 ]; } && break
+  mix=$(saved_value Mix)
+  mix_is_55 && break
 done
 if [ $saves -gt 0 ]; then
   pass "Ctrl+S over the page saves the session ($saves times)"
@@ -243,14 +261,6 @@ if mix_is_55; then
 else
   fail "the saved session holds the moved knob's value (Mix is ${mix:-missing}, not 55)"
 fi
-if [ "$check_space" = 1 ]; then
-  if [ "${playhead:-0}" -gt 0 ]; then
-    pass "Space over the page starts Ardour's transport (saved playhead 0 -> $playhead samples)"
-  else
-    fail "Space over the page starts Ardour's transport (saved playhead ${playhead:-missing})"
-  fi
-fi
-
 echo "--- a drag on the page"
 # Gate Rate is the third knob, at 0 in the session; 100 pixels upwards are half its range. The
 # page takes the pointer's travel, so the motion events may come in any number.
