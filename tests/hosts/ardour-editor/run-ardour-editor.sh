@@ -44,6 +44,7 @@ rm -f "$shot" "$failure_shot"
 log=$work/ardour.log
 run_name="BRACKLE's editor ($format) in the Ardour GUI"
 source "$here/ardour-gui.sh"
+source "$here/../helper-window.sh"
 
 if [ $format = lv2 ]; then
   # The bundle alone: hosts load every bundle along LV2_PATH.
@@ -101,17 +102,8 @@ poll 10 find_main_window
 # brackle-webview-helper, started by BRACKLE inside Ardour.
 helper_window= helper_pid=
 find_helper_window() {
-  local id pid
   ardour_alive || return 0
-  for id in $(xwininfo -tree -id "$plugin_window" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-    pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
-    if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$helper_exe" ] &&
-       xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-      helper_window=$id helper_pid=$pid
-      return 0
-    fi
-  done
-  return 1
+  find_helper_window_in "$plugin_window"
 }
 poll 20 find_helper_window
 ardour_alive || give_up "Ardour survives opening the editor"

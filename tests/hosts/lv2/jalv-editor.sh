@@ -16,6 +16,7 @@ helper_exe=$(realpath "$lv2_path/BRACKLE.lv2/brackle-webview-helper")
 jackd_pid="" jalv_pid=""
 
 source "$here/session-tools.sh"
+source "$here/../helper-window.sh"
 cleanup() { stop "$jalv_pid"; stop "$jackd_pid"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.txt; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done; exit 1; }
@@ -32,16 +33,7 @@ find_windows() {
   kill -0 "$jalv_pid" || return 0
   top_window=$(xdotool search --all --pid "$jalv_pid" --name '^BRACKLE$' 2>/dev/null | head -1)
   [ -n "$top_window" ] || return 1
-  local id pid
-  for id in $(xwininfo -tree -id "$top_window" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-    pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
-    if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$helper_exe" ] &&
-       xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-      helper_window=$id helper_pid=$pid
-      return 0
-    fi
-  done
-  return 1
+  find_helper_window_in "$top_window"
 }
 wait_for 60 find_windows
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv.gtk3 exited while opening the editor"
