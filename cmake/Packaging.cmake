@@ -38,7 +38,7 @@ set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME brackle)
 set(CPACK_PACKAGE_VENDOR ombrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lo-fi bit crusher audio effect (VST 3 plug-in)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lo-fi bit crusher audio effect (VST 3 and LV2 plug-ins)")
 set(CPACK_PACKAGE_FILE_NAME BRACKLE-${PROJECT_VERSION}-linux-x86_64)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_THREADS 1)
@@ -56,8 +56,9 @@ down-sampling, a square-wave gate, dry/wet mix and a smoothed output
 volume, with a web-page editor showing a live oscilloscope and a peak
 meter.
 .
-This package installs the VST 3 plug-in into /usr/lib/vst3 and the
-command-line renderer brackle-render.")
+This package installs the VST 3 plug-in into /usr/lib/vst3, the LV2
+plug-in with its X11 editor and an inline scope for Ardour's mixer into
+/usr/lib/lv2, and the command-line renderer brackle-render.")
 
 # Run by cpack for each generator: the archive's layout and the source date on every file
 # (PackageLayout), the archive packed again in a fixed order (PackageRepack).
