@@ -48,6 +48,13 @@ bool ProcessExists(pid_t pid)
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
 }
 
+bool NoneExists(const std::set<pid_t>& pids)
+{
+  for (pid_t pid : pids)
+    if (ProcessExists(pid)) return false;
+  return true;
+}
+
 void WriteScreenshot(const std::vector<uint32_t>& pixels, int width, int height,
                      const std::string& path)
 {
@@ -354,14 +361,7 @@ TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
   mEditor.CloseWindow();
   EXPECT_FALSE(mEditor.mSocket->IsOpen());
   EXPECT_FALSE(ProcessExists(first));
-  EXPECT_TRUE(mLoop.RunUntil(
-      [&]
-      {
-        for (pid_t pid : family)
-          if (ProcessExists(pid)) return false;
-        return true;
-      },
-      5s))
+  EXPECT_TRUE(mLoop.RunUntil([&] { return NoneExists(family); }, 5s))
       << "a process of the helper outlived it";
   // Scripts while closed are dropped.
   mEditor.EvaluateJavaScript("IPlugSendMsg({'msg': 'while-closed'})");
@@ -585,14 +585,7 @@ TEST_F(LinuxWebViewXvfbTwoEditors, HelperEndsWithTheLastEditor)
   mOther.CloseWindow();
   mEditor.CloseWindow();
   EXPECT_FALSE(ProcessExists(helper));
-  EXPECT_TRUE(mLoop.RunUntil(
-      [&]
-      {
-        for (pid_t pid : family)
-          if (ProcessExists(pid)) return false;
-        return true;
-      },
-      5s))
+  EXPECT_TRUE(mLoop.RunUntil([&] { return NoneExists(family); }, 5s))
       << "a process of the helper outlived it";
   EXPECT_EQ(CountNamed(ChildrenOf(::getpid()), "brackle-webview"), 0);
 }
