@@ -25,6 +25,10 @@ public:
   virtual void OnDownloadedFile(const char*) {}
   virtual void OnFailedToDownloadFile(const char*) {}
   virtual void OnReceivedData(size_t, size_t) {}
+  // A script the page about to load runs once, when its document has been read and before it
+  // reports loaded: what OnWebContentLoaded will send, so that the first picture of the page
+  // is already complete. Empty for none. Asked again for every load.
+  virtual void GetPageStartScript(TextBuffer&) {}
 
   void* OpenWebView(void* parent, float x, float y, float w, float h, float scale);
   void CloseWebView();

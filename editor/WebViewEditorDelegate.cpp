@@ -255,6 +255,12 @@ void WebViewEditorDelegate::SendScript(const TextBuffer& script)
     EvaluateJavaScript(script.Get());
 }
 
+void WebViewEditorDelegate::ParameterValueScript(TextBuffer& script, int paramIdx,
+                                                 double normalizedValue) const
+{
+  script.SetFormatted(mMaxScriptLength, "SPVFD(%i, %f)", paramIdx, normalizedValue);
+}
+
 void WebViewEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value,
                                                            bool normalized)
 {
@@ -262,7 +268,7 @@ void WebViewEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double 
   if (!param) return;
   if (!normalized) value = param->ToNormalized(value);
   TextBuffer script;
-  script.SetFormatted(mMaxScriptLength, "SPVFD(%i, %f)", paramIdx, value);
+  ParameterValueScript(script, paramIdx, value);
   SendScript(script);
 }
 
@@ -284,7 +290,8 @@ void WebViewEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, 
   SendScript(script);
 }
 
-void WebViewEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data)
+void WebViewEditorDelegate::ArbitraryMsgScript(TextBuffer& script, int msgTag, int dataSize,
+                                               const void* data) const
 {
   TextBuffer base64;
   int bufferSize = 0;
@@ -293,8 +300,13 @@ void WebViewEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSiz
     Base64Encode(static_cast<const uint8_t*>(data), dataSize, base64);
     bufferSize = base64.GetLength() + 1;
   }
-  TextBuffer script;
   script.SetFormatted(mMaxScriptLength, "SAMFD(%i, %i, '%s')", msgTag, bufferSize, base64.Get());
+}
+
+void WebViewEditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data)
+{
+  TextBuffer script;
+  ArbitraryMsgScript(script, msgTag, dataSize, data);
   SendScript(script);
 }
 
@@ -306,17 +318,27 @@ void WebViewEditorDelegate::SendMidiMsgFromDelegate(const IMidiMsg& msg)
   SendScript(script);
 }
 
-void WebViewEditorDelegate::SendJSONFromDelegate(const json& document)
+namespace
 {
-  std::string text;
+// False when the document is not valid UTF-8.
+bool DumpJSON(const json& document, std::string& text)
+{
   try
   {
     text = document.dump();
+    return true;
   }
   catch (const json::exception&)
   {
-    return; // not valid UTF-8: nothing is sent
+    return false;
   }
+}
+} // namespace
+
+void WebViewEditorDelegate::SendJSONFromDelegate(const json& document)
+{
+  std::string text;
+  if (!DumpJSON(document, text)) return;
   SendArbitraryMsgFromDelegate(-1, static_cast<int>(text.size()), text.data());
 }
 
@@ -338,23 +360,51 @@ void WebViewEditorDelegate::OnWebContentLoaded()
   }
 }
 
-void WebViewEditorDelegate::SendParameterDescriptions()
+bool WebViewEditorDelegate::ParameterDescriptions(json& document) const
 {
-  json document;
+  document = json::object();
   document["id"] = "params";
   json params = json::array();
-  bool valid = true;
-  for (int i = 0; i < NParams() && valid; ++i)
+  for (int i = 0; i < NParams(); ++i)
   {
     TextBuffer description;
     GetParam(i)->GetJSON(description, i);
     json element = json::parse(description.Str(), nullptr, false);
-    valid = !element.is_discarded();
-    if (valid) params.push_back(std::move(element));
+    if (element.is_discarded()) return false;
+    params.push_back(std::move(element));
   }
-  if (valid)
+  document["params"] = std::move(params);
+  return true;
+}
+
+void WebViewEditorDelegate::SendParameterDescriptions()
+{
+  json document;
+  if (ParameterDescriptions(document)) SendJSONFromDelegate(document);
+}
+
+// The parameter document and every value, as OnWebContentLoaded sends them; nothing when the
+// whole would not fit in one script, since a cut script would not run at all.
+void WebViewEditorDelegate::GetPageStartScript(TextBuffer& script)
+{
+  script.Set("");
+  try
   {
-    document["params"] = std::move(params);
-    SendJSONFromDelegate(document);
+    json document;
+    std::string text;
+    if (!ParameterDescriptions(document) || !DumpJSON(document, text)) return;
+    TextBuffer part;
+    ArbitraryMsgScript(part, -1, static_cast<int>(text.size()), text.data());
+    std::string whole = part.Str();
+    for (int i = 0; i < NParams(); ++i)
+    {
+      ParameterValueScript(part, i, GetParam(i)->GetNormalized());
+      whole.append(";\n").append(part.Str());
+    }
+    if (static_cast<int>(whole.size()) < mMaxScriptLength) script.Set(whole.c_str());
+  }
+  catch (...)
+  {
+    script.Set("");
   }
 }

@@ -25,6 +25,7 @@ public:
   void OnMessageFromWebView(const char* json) override;
   void OnWebViewReady() override;
   void OnWebContentLoaded() override;
+  void GetPageStartScript(TextBuffer& script) override;
 
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
   void SendControlValueFromDelegate(int ctrlTag, double normalizedValue) override;
@@ -41,6 +42,10 @@ public:
 protected:
   void HandleMessageFromWebView(const char* json);
   void SendParameterDescriptions();
+  // The page's "params" document; false when a parameter's description is not valid JSON.
+  bool ParameterDescriptions(nlohmann::json& document) const;
+  void ParameterValueScript(TextBuffer& script, int paramIdx, double normalizedValue) const;
+  void ArbitraryMsgScript(TextBuffer& script, int msgTag, int dataSize, const void* data) const;
   // Runs the editor-init function, if any.
   void RunEditorInit();
   // Evaluates one script text, cut to mMaxScriptLength characters.

@@ -182,6 +182,11 @@ void* SocketWebViewImpl::OpenWebView(void* parent, float x, float y, float w, fl
         .U32(static_cast<uint32_t>(std::size(kEditorUserScripts)));
     for (const UserScript& script : kEditorUserScripts)
       open.Bool(script.atDocumentStart).Str(script.source);
+    // Given with the view, so the view's first page has it for certain: a script added once
+    // the view exists may come too late for the page of a web process still starting.
+    TextBuffer startScript;
+    mOwner.GetPageStartScript(startScript);
+    open.Str(startScript.Str());
     Send(open);
     mOpen = IsConnected();
     mLoading = false;
@@ -250,6 +255,14 @@ void SocketWebViewImpl::StartLoad(WireWriter& writer)
     return;
   }
   mLoading = true;
+  TextBuffer startScript;
+  mOwner.GetPageStartScript(startScript);
+  if (startScript.GetLength() > 0)
+  {
+    WireWriter start(WireOp::kPageStartScript);
+    start.Str(startScript.Str());
+    if (!start.Refused()) Send(start);
+  }
   Send(writer);
 }
 

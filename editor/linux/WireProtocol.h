@@ -14,7 +14,8 @@ enum class WireOp : uint16_t
 {
   // plug-in -> helper
   kOpen = 1,          // u32 window, f32 x y w h, bool opaque, bool devTools, str scheme,
-                      // u32 n, n x (bool atDocumentStart, str source)
+                      // u32 n, n x (bool atDocumentStart, str source),
+                      // str pageStartScript: as kPageStartScript, for the first load
   kClose,             // -
   kHide,              // bool hide
   kLoadHTML,          // str html
@@ -27,6 +28,8 @@ enum class WireOp : uint16_t
   kPolicyReply,       // u32 id, u32 WirePolicy
   kDestinationReply,  // u32 id, str file URI; empty: cancel the download
   kPing,              // u32 sequence
+  kPageStartScript,   // str source: run once at document end by the page the next load
+                      // brings; sent just before that load
          // helper -> plug-in
   kClosed = 100,     // -
   kLoadFinished,     // -

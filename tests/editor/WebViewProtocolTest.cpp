@@ -223,6 +223,26 @@ TEST(WebViewProtocol, PageLoadSendsTheDescriptionsThenEveryValue)
   EXPECT_EQ(delegate.scripts[2], "SPVFD(1, 0.250000)");
 }
 
+// The page about to load gets, as one script, exactly what its load will send: the
+// parameter document and every current value; nothing when that would not fit one script.
+TEST(WebViewProtocol, PageStartScriptIsWhatTheLoadSendsInOne)
+{
+  ProtocolDelegate delegate(2);
+  delegate.GetParam(1)->Set(25.0);
+  TextBuffer start;
+  delegate.GetPageStartScript(start);
+  delegate.OnWebContentLoaded();
+  ASSERT_EQ(delegate.scripts.size(), 3u);
+  EXPECT_EQ(start.Str(),
+            delegate.scripts[0] + ";\n" + delegate.scripts[1] + ";\n" + delegate.scripts[2]);
+
+  ProtocolDelegate many(200);
+  many.GetPageStartScript(start);
+  EXPECT_EQ(start.GetLength(), 0);
+  many.OnWebContentLoaded();
+  EXPECT_EQ(many.scripts.size(), 201u) << "the load still sends everything";
+}
+
 TEST(WebViewProtocol, DocumentThatIsNotUTF8IsNotSent)
 {
   ProtocolDelegate delegate(0);

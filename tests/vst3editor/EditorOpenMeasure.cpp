@@ -10,14 +10,19 @@
 #include "EditorRig.h"
 #include "TimingStats.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 using namespace vst3editor;
@@ -61,6 +66,76 @@ void TakeSteps(const std::string& path, long long startMicros, EditorStats& into
   std::ofstream(path, std::ios::trunc);
 }
 
+// WebKit's first paint of the page and a later repaint may differ in a few edge pixels by a
+// few levels; a picture within this many levels (of 255) of the settled one looks the same.
+constexpr int kUnseenDifference = 16;
+
+// Whether the picture has more than count colours; stops counting there.
+bool MoreColoursThan(const Image& image, size_t count)
+{
+  std::unordered_set<uint32_t> colours;
+  for (uint32_t pixel : image.pixels)
+    if (colours.insert(pixel).second && colours.size() > count) return true;
+  return false;
+}
+
+// Watches a window from a thread of its own, through a connection of its own, as a user's
+// eyes would: the host's loop on the main thread is never held up by the captures, so a
+// message of the plug-in is handled when it comes, as in a host's event loop.
+class WindowWatch
+{
+public:
+  WindowWatch(uint32_t window, const Image& reference, Clock::time_point start)
+      : mThread([this, window, &reference, start] { Watch(window, reference, start); })
+  {
+  }
+  ~WindowWatch() { Stop(); }
+  void Stop()
+  {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+  }
+  bool Done() const { return mDone; }
+  // When the window first showed a picture, and the finished page; only once Done().
+  double ShownMs() const { return mShownMs; }
+  double LoadedMs() const { return mLoadedMs; }
+  // The last capture; only after Stop().
+  const Image& Last() const { return mLast; }
+
+private:
+  void Watch(uint32_t window, const Image& reference, Clock::time_point start)
+  {
+    X11Host eyes;
+    bool seen = false;
+    while (!mStop && eyes.Ok())
+    {
+      mLast = eyes.CaptureWindow(window);
+      const double at = Ms(Clock::now() - start);
+      if (!seen && MoreColoursThan(mLast, 50))
+      {
+        seen = true;
+        mShownMs = at;
+      }
+      if (SameInside(mLast, reference, {}, kUnseenDifference))
+      {
+        if (!seen) mShownMs = at;
+        mLoadedMs = at;
+        mDone = true;
+        return;
+      }
+      // A pause between looks, so the X server is not kept busy by them alone.
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  }
+
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mDone{false};
+  double mShownMs = 0;
+  double mLoadedMs = 0;
+  Image mLast;
+  std::thread mThread;
+};
+
 // Opens rig's editor and services every rig's loop (the plug-in keeps the first loop it was
 // offered) until the page shows as the reference; false after 20 s.
 bool OpenAndWait(EditorRig& rig, std::vector<EditorRig*>& all, const Image& reference,
@@ -76,38 +151,39 @@ bool OpenAndWait(EditorRig& rig, std::vector<EditorRig*>& all, const Image& refe
     return false;
   }
   stats.attached.values.push_back(Ms(Clock::now() - start));
-  bool seen = false;
-  for (;;)
+  bool loaded = false;
+  Image last;
   {
-    for (EditorRig* each : all)
-      each->Loop().RunOnce(std::chrono::milliseconds(1));
-    const Image now = rig.X().Capture();
-    if (!seen && DistinctColours(now) > 50)
+    WindowWatch watch(rig.X().Window(), reference, start);
+    while (!watch.Done() && Clock::now() - start < 20s)
+      for (EditorRig* each : all)
+        each->Loop().RunOnce(std::chrono::milliseconds(1));
+    loaded = watch.Done();
+    if (loaded)
     {
-      seen = true;
-      stats.shown.values.push_back(Ms(Clock::now() - start));
+      stats.shown.values.push_back(watch.ShownMs());
+      stats.loaded.values.push_back(watch.LoadedMs());
     }
-    if (SameInside(now, reference, {}))
+    else
     {
-      stats.loaded.values.push_back(Ms(Clock::now() - start));
-      break;
+      watch.Stop();
+      last = watch.Last();
     }
-    if (Clock::now() - start > 20s)
-    {
-      // What the helper got to and what the window showed, for the report.
-      const Image last = rig.X().Capture();
-      std::fprintf(stderr,
-                   "  the window shows %zu colours; %zu pixels differ from the reference "
-                   "(box %d,%d..%d,%d); written to /tmp/brackle-open-failed.ppm\n",
-                   DistinctColours(last), DifferingPixels(last, reference, {}),
-                   DifferenceBox(last, reference).left, DifferenceBox(last, reference).top,
-                   DifferenceBox(last, reference).right, DifferenceBox(last, reference).bottom);
-      WritePpm(last, "/tmp/brackle-open-failed.ppm");
-      std::ifstream steps(timing);
-      for (std::string line; std::getline(steps, line);)
-        std::fprintf(stderr, "  helper step: %s\n", line.c_str());
-      return false;
-    }
+  }
+  if (!loaded)
+  {
+    // What the helper got to and what the window showed, for the report.
+    const Box box = DifferenceBox(last, reference, {}, kUnseenDifference);
+    std::fprintf(stderr,
+                 "  the window shows %zu colours; %zu pixels differ from the reference "
+                 "(box %d,%d..%d,%d); written to /tmp/brackle-open-failed.ppm\n",
+                 DistinctColours(last), DifferingPixels(last, reference, {}, kUnseenDifference),
+                 box.left, box.top, box.right, box.bottom);
+    WritePpm(last, "/tmp/brackle-open-failed.ppm");
+    std::ifstream steps(timing);
+    for (std::string line; std::getline(steps, line);)
+      std::fprintf(stderr, "  helper step: %s\n", line.c_str());
+    return false;
   }
   TakeSteps(timing, startMicros, stats);
   return true;
@@ -122,6 +198,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "needs an X server (DISPLAY)\n");
     return 1;
   }
+  // The window is watched from a second thread, through its own connection.
+  XInitThreads();
   const std::string timing = "/tmp/brackle-open-timing-" + std::to_string(::getpid());
   ::setenv("BRACKLE_HELPER_TIMING", timing.c_str(), 1);
   std::vector<std::unique_ptr<EditorRig>> rigs;

@@ -79,19 +79,37 @@ void X11Host::Unfocus()
 
 Image X11Host::Capture()
 {
+  return CaptureWindow(static_cast<uint32_t>(mWindow));
+}
+
+Image X11Host::CaptureWindow(uint32_t window)
+{
   Image image;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(mDisplay, mWindow, &attributes)) return image;
-  XImage* x = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(attributes.width),
+  if (!XGetWindowAttributes(mDisplay, window, &attributes)) return image;
+  XImage* x = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned>(attributes.width),
                         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (!x) return image;
   image.width = attributes.width;
   image.height = attributes.height;
   image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  // The usual layout of a 24-bit visual is read row by row; anything else pixel by pixel.
+  const bool direct = x->bits_per_pixel == 32 && x->byte_order == LSBFirst &&
+                      x->red_mask == 0xFF0000 && x->green_mask == 0xFF00 && x->blue_mask == 0xFF;
   for (int y = 0; y < image.height; ++y)
-    for (int x0 = 0; x0 < image.width; ++x0)
-      image.pixels[static_cast<size_t>(y * image.width + x0)] =
-          static_cast<uint32_t>(XGetPixel(x, x0, y) & 0xFFFFFF);
+  {
+    uint32_t* row = &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width)];
+    if (direct)
+    {
+      std::memcpy(row, x->data + static_cast<ptrdiff_t>(y) * x->bytes_per_line,
+                  static_cast<size_t>(image.width) * 4);
+      for (int x0 = 0; x0 < image.width; ++x0)
+        row[x0] &= 0xFFFFFF;
+    }
+    else
+      for (int x0 = 0; x0 < image.width; ++x0)
+        row[x0] = static_cast<uint32_t>(XGetPixel(x, x0, y) & 0xFFFFFF);
+  }
   XDestroyImage(x);
   return image;
 }

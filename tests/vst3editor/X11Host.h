@@ -40,6 +40,9 @@ public:
   void Unfocus();
 
   Image Capture();
+  // Any window of the server, through this connection: a second X11Host can watch the first
+  // one's window from another thread.
+  Image CaptureWindow(uint32_t window);
   // Children of the window, and the size of the view embedded in the plug-in's child window.
   int ChildCount();
   bool EmbeddedSize(int& width, int& height);

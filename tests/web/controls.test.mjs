@@ -59,6 +59,30 @@ describe('controls built from the parameter document', () => {
       assert.deepEqual(await ui.paramMessages(), []);
     });
   });
+
+  test('the same document again keeps the controls, focus and values; another one rebuilds them', async () => {
+    await withPage({ values: [0.5, 0.25, 0, 0.5, 1] }, async (ui) => {
+      const sameDocument = samfdScript(-1, Buffer.from(paramsDocument(), 'utf8'));
+      await ui.knob(1).focus();
+      await ui.page.evaluate(() => {
+        window.__firstKnob = document.querySelector('.knob[data-index="1"]');
+      });
+      await ui.evaluate(sameDocument);
+      await ui.evaluate('SPVFD(1, 0.750000)');
+      const kept = await ui.page.evaluate(
+        () => window.__firstKnob === document.querySelector('.knob[data-index="1"]') &&
+          document.activeElement === window.__firstKnob,
+      );
+      assert.equal(kept, true, 'the same knob, still focused');
+      assert.equal(await ui.knob(1).getAttribute('aria-valuenow'), '75.00');
+
+      const params = [{ id: 0, name: 'Drive', min: -10, max: 10, def: 0 }];
+      await ui.evaluate(samfdScript(-1, Buffer.from(paramsDocument(params), 'utf8')));
+      assert.equal(await ui.page.locator('.knob').count(), 1);
+      await ui.evaluate(sameDocument);
+      assert.equal(await ui.page.locator('.knob').count(), 5, 'the first document again rebuilds');
+    });
+  });
 });
 
 describe('host values', () => {

@@ -366,6 +366,10 @@ void HelperWebView::Handle(WireReader& reader)
   case WireOp::kReload:
     if (mView) webkit_web_view_reload(mView);
     break;
+  case WireOp::kPageStartScript:
+    if (reader.Str(text))
+      SetPageStartScript(mView ? webkit_web_view_get_user_content_manager(mView) : nullptr, text);
+    break;
   case WireOp::kEvaluate:
     if (reader.U32(id) && reader.Bool(flag) && reader.Str(text))
     {
@@ -489,6 +493,8 @@ void HelperWebView::Open(WireReader& reader)
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  std::string startScript;
+  if (reader.Str(startScript)) SetPageStartScript(content, startScript);
   // The handler must be connected before the channel is registered.
   g_signal_connect(content, "script-message-received::callback", G_CALLBACK(OnScriptMessageSignal),
                    this);
@@ -567,6 +573,7 @@ void HelperWebView::Close()
   if (mVerifySource) g_source_remove(mVerifySource);
   mVerifySource = 0;
   mNativeScope.reset();
+  DropPageStartScript();
   if (mView)
   {
     HelperContext::RemoveView(mView);
@@ -684,10 +691,36 @@ void HelperWebView::OnLoadChanged(int event)
   }
   else if (event == WEBKIT_LOAD_FINISHED)
   {
+    DropPageStartScript();
     // A failed load is reported too: the plug-in holds scripts back until a load has ended.
     WireWriter ended(mLoadFailed ? WireOp::kLoadFailed : WireOp::kLoadFinished);
     mChannel.Send(ended);
   }
+}
+
+// The plug-in gives the script with the view and again with the view's first load: the same
+// script again stays as it is, since replacing it could come too late for that page.
+void HelperWebView::SetPageStartScript(WebKitUserContentManager* content, const std::string& source)
+{
+  if (mPageStartScript && source == mPageStartSource) return;
+  DropPageStartScript();
+  if (!content || source.empty()) return;
+  mPageStartScript =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, mPageStartScript);
+  mPageStartSource = source;
+}
+
+void HelperWebView::DropPageStartScript()
+{
+  if (!mPageStartScript) return;
+  if (mView)
+    webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(mView),
+                                              mPageStartScript);
+  webkit_user_script_unref(mPageStartScript);
+  mPageStartScript = nullptr;
+  mPageStartSource.clear();
 }
 
 void HelperWebView::OnLoadFailed()
@@ -699,6 +732,7 @@ void HelperWebView::ReportIdleAfterRefusal()
 {
   mRefusalIdle = 0;
   if (!mView || webkit_web_view_is_loading(mView)) return;
+  DropPageStartScript();
   WireWriter ended(WireOp::kLoadFailed);
   mChannel.Send(ended);
 }

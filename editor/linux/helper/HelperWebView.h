@@ -68,6 +68,9 @@ private:
   void DropKeyState();
   void GiveToPage(GdkEvent* event);
   void ReleasePendingDecisions();
+  // The plug-in's script for the page of the next load: added for it, dropped once it ended.
+  void SetPageStartScript(struct _WebKitUserContentManager* content, const std::string& source);
+  void DropPageStartScript();
   bool StartSchemeDownload(WebKitPolicyDecision* decision);
   void FinishSchemeDownload(const std::string& source, const std::string& destination);
 
@@ -104,6 +107,8 @@ private:
   std::vector<NamedPress> mNamedPresses;
   bool mReinjecting = false;
   WebKitWebView* mView = nullptr;
+  struct _WebKitUserScript* mPageStartScript = nullptr;
+  std::string mPageStartSource;
   std::unique_ptr<NativeScope> mNativeScope;
   uint32_t mGeneration = 0;
   bool mLoadFailed = false;

@@ -12,6 +12,7 @@ const nativeScope = nativeScopeSink();
 const editor = {
   knobs: new Map(), // parameter index -> Knob
   valuesBeforeParams: new Map(), // SPVFD calls that came before the parameter document
+  paramsText: null, // the parameter document the controls were built from
   controls: document.getElementById('controls'),
   status: document.getElementById('status'),
   face: new PanelFace(document.getElementById('panel-face')),
@@ -112,12 +113,17 @@ function SAMFD(msgTag, dataSize, base64) {
   }
   switch (msgTag) {
     case MSG_TAG_PARAMS: {
-      let description;
+      // The plug-in may hand the page its document before it has loaded and again after;
+      // the same document again keeps the controls as they are (focus, a drag under way).
+      let text, description;
       try {
-        description = JSON.parse(decodeUtf8(bytes));
+        text = decodeUtf8(bytes);
+        if (text === editor.paramsText) return;
+        description = JSON.parse(text);
       } catch (e) {
         return;
       }
+      editor.paramsText = text;
       buildControls(description);
       break;
     }

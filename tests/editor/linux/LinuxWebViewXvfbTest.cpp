@@ -257,6 +257,39 @@ TEST_F(LinuxWebViewXvfb, PageLoadsAndMessagesTravelBothWays)
   ExpectNoToolkitMapped();
 }
 
+// The page the plug-in loads runs the start script once its document is read, before it reports
+// loaded: the first page of a web process just started too, every load the plug-in starts,
+// and no page the page itself navigates to.
+TEST_F(LinuxWebViewXvfb, StartScriptRunsInEveryPageThePluginLoadsBeforeItIsLoaded)
+{
+  mEditor.mStartProbe =
+      "window.startRuns = (window.startRuns || 0) + 1;"
+      "window.knobsAtStart = document.getElementById('controls').children.length;"
+      "window.mixAtStart = editor.knobs.get(3).element.getAttribute('aria-valuenow');"
+      "addEventListener('load', () => { window.knobsAtLoad = "
+      "document.getElementById('controls').children.length; });";
+  mEditor.GetParam(3)->Set(80.0);
+  ASSERT_NE(mEditor.OpenWindow(mHost.Handle()), nullptr);
+  ASSERT_TRUE(WaitLoaded(1));
+  EXPECT_EQ(Evaluate("window.startRuns"), "1");
+  EXPECT_EQ(Evaluate("window.knobsAtStart"), "5") << "built from the start script's document";
+  EXPECT_EQ(Evaluate("window.knobsAtLoad"), "5");
+  const std::string mix = Evaluate("window.mixAtStart");
+  EXPECT_NE(mix.find("80"), std::string::npos) << mix << ": the start script's values";
+  EXPECT_EQ(Evaluate("editor.knobs.get(3).element.getAttribute('aria-valuenow')"), mix);
+
+  mEditor.ReloadPageContent();
+  ASSERT_TRUE(WaitLoaded(2));
+  EXPECT_EQ(Evaluate("window.startRuns"), "1");
+  EXPECT_EQ(Evaluate("window.knobsAtLoad"), "5");
+
+  const std::string page = Evaluate("location.href");
+  NavigateFromPage(page);
+  ASSERT_TRUE(WaitLoaded(3));
+  EXPECT_EQ(Evaluate("String(window.startRuns)"), "undefined") << "the script outlived its load";
+  EXPECT_EQ(Evaluate("document.getElementById('controls').children.length"), "5");
+}
+
 TEST_F(LinuxWebViewXvfb, SchemeServesOnlyTheWebFolder)
 {
   mEditor.OpenWindow(mHost.Handle());

@@ -47,6 +47,12 @@ public:
     ++mLoads;
     WebViewEditorDelegate::OnWebContentLoaded();
   }
+  // The start script, with mStartProbe after it when that is set.
+  void GetPageStartScript(TextBuffer& script) override
+  {
+    WebViewEditorDelegate::GetPageStartScript(script);
+    if (!mStartProbe.empty()) script.Set((script.Str() + ";\n" + mStartProbe).c_str());
+  }
   void OnMessageFromWebView(const char* json) override
   {
     mMessages.emplace_back(json);
@@ -93,6 +99,7 @@ public:
   int mLoads = 0;
   int mScopePolls = 0;
   std::vector<float> mFixedReply;
+  std::string mStartProbe;
   size_t mReceived = 0;
   std::vector<std::string> mMessages, mNavigations, mDownloaded, mFailedDownloads;
 };
