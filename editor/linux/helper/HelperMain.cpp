@@ -4,6 +4,7 @@
 #include "HelperContext.h"
 #include "HelperViews.h"
 #include "OpenTiming.h"
+#include "StartupTheme.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -49,7 +50,9 @@ int main(int argc, char** argv)
   // a GPU's driver on a desktop), which took three quarters of the helper's start-up.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   gdk_set_allowed_backends("x11");
+  StartupTheme::Begin();
   if (!gtk_init_check(&argc, &argv)) return 69;
+  StartupTheme::Loaded();
   MarkOpenStep("gtk-ready");
 
   HelperContext::Prepare();

@@ -5,6 +5,7 @@
 #include "HostKeyForwarder.h"
 #include "OpenTiming.h"
 #include "SchemeFiles.h"
+#include "StartupTheme.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -692,6 +693,7 @@ void HelperWebView::OnLoadChanged(int event)
   else if (event == WEBKIT_LOAD_FINISHED)
   {
     DropPageStartScript();
+    StartupTheme::EndAfter(kThemeAfterPageMs);
     // A failed load is reported too: the plug-in holds scripts back until a load has ended.
     WireWriter ended(mLoadFailed ? WireOp::kLoadFailed : WireOp::kLoadFinished);
     mChannel.Send(ended);

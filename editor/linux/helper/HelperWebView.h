@@ -115,6 +115,8 @@ private:
   bool mInteraction = true;
   bool mHidden = false;
   static constexpr unsigned kVerifyBoundsDelayMs = 100;
+  // The page's first picture is on screen well within this after its load has finished.
+  static constexpr unsigned kThemeAfterPageMs = 250;
   static constexpr int kMaxBoundsRetries = 20;
   unsigned mVerifySource = 0;
   int mBoundsRetries = 0;
