@@ -94,7 +94,7 @@ export function scopeReply(points, peak) {
 // a fake clock, and a script run at document start after the host's scripts.
 export async function openPage(
   browser,
-  { width = 1024, height = 627, params, values = productDefaults, clock = false, initScript } = {},
+  { width = 1024, height = 627, params, values = productDefaults, clock = false, initScript, url = pageUrl } = {},
 ) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
@@ -108,7 +108,7 @@ export async function openPage(
   await page.addInitScript(hostScripts);
   if (initScript) await page.addInitScript(initScript);
   if (clock) await page.clock.install();
-  await page.goto(pageUrl);
+  await page.goto(url);
   const ui = new PageUnderTest(page, errors, requests);
   if (params !== null) {
     await ui.evaluate(samfdScript(-1, Buffer.from(paramsDocument(params), 'utf8')));
