@@ -3,6 +3,7 @@
 // every editor of the host process is a view of this one helper.
 #include "HelperContext.h"
 #include "HelperViews.h"
+#include "InheritedDescriptors.h"
 #include "OpenTiming.h"
 #include "StartupTheme.h"
 
@@ -22,13 +23,6 @@ long ArgumentValue(int argc, char** argv, const char* name)
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], name, length) == 0) return std::strtol(argv[i] + length, nullptr, 10);
   return -1;
-}
-
-void CloseInheritedDescriptors(int keep)
-{
-  const int limit = static_cast<int>(::sysconf(_SC_OPEN_MAX));
-  for (int fd = 3; fd < (limit > 0 ? limit : 1024); ++fd)
-    if (fd != keep) ::close(fd);
 }
 } // namespace
 
