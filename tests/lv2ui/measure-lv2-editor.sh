@@ -12,18 +12,8 @@ work=$(mktemp -d)
 xvfb_pid=
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-if [ -n "${MEASURE_DISPLAY:-}" ]; then
-  Xvfb "$MEASURE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$! display=$MEASURE_DISPLAY
-else
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  display=:$(head -n1 "$work/display")
-fi
-export DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../support/private-xvfb.sh"
+start_private_xvfb "$work"
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load/load/'); display $display"
 echo "== LV2 UI"
 LV2_PATH=$build/lv2-path "$build/tests/lv2ui/brackle_lv2editor_measure" "$rounds" "$seconds" "$xvfb_pid"

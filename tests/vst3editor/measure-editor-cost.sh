@@ -25,21 +25,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-if [ -n "${MEASURE_DISPLAY:-}" ]; then
-  Xvfb "$MEASURE_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  display=$MEASURE_DISPLAY
-else
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  display=:$(head -n1 "$work/display")
-fi
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus
+source "$root/tests/support/private-xvfb.sh"
+start_private_xvfb "$work"
 
 # A copy of the bundle whose web folder is the given one.
 bundle_with() { # name, web folder
@@ -58,7 +45,9 @@ if [ -n "${BEFORE:-}" ]; then
   git -C "$root" archive "$BEFORE" resources/web | tar -x -C "$work/before-src"
   variants+=("before:$work/before-src/resources/web:0")
 fi
-variants+=("editor-page-drawn:$root/resources/web:1" "editor:$root/resources/web:0")
+# The editor's page as the bundle carries it (one file, see cmake/InlinePage.cmake).
+shipped=$build/BRACKLE.vst3/Contents/Resources/web
+variants+=("editor-page-drawn:$shipped:1" "editor:$shipped:0")
 
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load/load/'); display $display"
 for variant in "${variants[@]}"; do

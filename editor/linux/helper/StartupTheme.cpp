@@ -50,7 +50,6 @@ void End()
   sBare = false;
   if (sEndSource) g_source_remove(sEndSource);
   sEndSource = 0;
-  g_unsetenv("GTK_THEME");
   // Makes GTK read the theme's name again (the desktop's setting, or its default) and load it.
   if (GtkSettings* settings = gtk_settings_get_default())
     gtk_settings_reset_property(settings, "gtk-theme-name");
