@@ -1,5 +1,7 @@
 #include "HelperProcess.h"
 
+#include "HelperEnvironment.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,14 +27,6 @@ std::string& HelperPathOverride()
   return path;
 }
 
-bool IsReplacedVariable(const char* entry)
-{
-  static const char* const kNames[] = {"GDK_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=", "NO_AT_BRIDGE=",
-                                       "GTK_A11Y=", "WAYLAND_DISPLAY="};
-  for (const char* name : kNames)
-    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
-  return false;
-}
 } // namespace
 
 std::string WebViewHelperPath()
@@ -64,13 +58,7 @@ bool HelperProcess::Start(const std::string& program)
     ::close(fds[1]);
   }
 
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry && *entry; ++entry)
-    if (!IsReplacedVariable(*entry)) environment.emplace_back(*entry);
-  environment.emplace_back("GDK_BACKEND=x11");
-  environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brackle-no-bus");
-  environment.emplace_back("NO_AT_BRIDGE=1");
-  environment.emplace_back("GTK_A11Y=none");
+  std::vector<std::string> environment = HelperEnvironment(environ);
   std::vector<char*> envp;
   for (std::string& entry : environment)
     envp.push_back(entry.data());

@@ -4,9 +4,8 @@
 #include <sys/types.h>
 
 // The web view helper executable, started with one end of a socket pair as its file
-// descriptor 3. The helper dies with its parent and leaves no session daemons behind: it
-// gets GTK's X11 backend, no accessibility bridge and a session bus address that leads
-// nowhere. UI thread only.
+// descriptor 3 and the environment of HelperEnvironment. The helper dies with its parent.
+// UI thread only.
 class HelperProcess
 {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 
-// Timings of repeated rounds, printed as median, minimum and maximum in milliseconds. For
-// the measurement programs (not tests).
+// Timings of repeated rounds, printed as median, 90th percentile, minimum and maximum in
+// milliseconds (the percentile shows the occasional slow round a median hides). For the
+// measurement programs (not tests).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,8 @@ struct TimingStats
     if (values.empty()) return;
     std::vector<double> sorted = values;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("  %-34s median %7.1f ms   min %7.1f   max %7.1f\n", name,
-                sorted[sorted.size() / 2], sorted.front(), sorted.back());
+    const std::size_t p90 = std::min(sorted.size() - 1, (sorted.size() * 9 + 9) / 10 - 1);
+    std::printf("  %-34s median %7.1f ms   p90 %7.1f   min %7.1f   max %7.1f\n", name,
+                sorted[sorted.size() / 2], sorted[p90], sorted.front(), sorted.back());
   }
 };

@@ -2,6 +2,7 @@
 // loads GTK 3 or WebKit. Started by the plug-in with its control socket as a file descriptor;
 // every editor of the host process is a view of this one helper.
 #include "HelperContext.h"
+#include "HelperEnvironment.h"
 #include "HelperViews.h"
 #include "InheritedDescriptors.h"
 #include "OpenTiming.h"
@@ -28,6 +29,7 @@ long ArgumentValue(int argc, char** argv, const char* name)
 
 int main(int argc, char** argv)
 {
+  ForgetHelperOnlyEnvironment();
   const long socketFd = ArgumentValue(argc, argv, "--socket-fd=");
   const long parentPid = ArgumentValue(argc, argv, "--parent-pid=");
   if (socketFd < 0 || parentPid <= 0) return 64;

@@ -10,15 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -408,6 +411,44 @@ TEST_F(LinuxWebViewXvfb, CloseEndsTheHelperAndReopenWorks)
   EXPECT_TRUE(mLoop.RunUntil([&] { return mEditor.HasMessage("reopened"); }, 5s));
   EXPECT_FALSE(mEditor.HasMessage("while-closed"));
   ExpectNoToolkitMapped();
+}
+
+// The environment a process started with.
+std::vector<std::string> StartEnvironment(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::vector<std::string> entries;
+  for (std::string entry; std::getline(in, entry, '\0');)
+    entries.push_back(entry);
+  return entries;
+}
+
+bool SetsAny(const std::vector<std::string>& environment, std::initializer_list<const char*> names)
+{
+  for (const std::string& entry : environment)
+    for (const char* name : names)
+      if (entry.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0) return true;
+  return false;
+}
+
+// The helper runs WebKit's heap as the system allocator; WebKit's processes below it start
+// without that setting and keep WebKit's own.
+TEST_F(LinuxWebViewXvfb, OnlyTheHelperRunsTheSystemAllocator)
+{
+  mEditor.OpenWindow(mHost.Handle());
+  ASSERT_TRUE(WaitLoaded(1));
+  const pid_t helper = mEditor.mSocket->HelperPid();
+  const std::vector<std::string> own = StartEnvironment(helper);
+  EXPECT_NE(std::find(own.begin(), own.end(), "Malloc=1"), own.end());
+  int started = 0;
+  for (pid_t pid : DescendantsOf(helper))
+  {
+    const std::vector<std::string> environment = StartEnvironment(pid);
+    if (environment.empty()) continue;
+    ++started;
+    EXPECT_FALSE(SetsAny(environment, {"Malloc", "BRACKLE_HELPER_ONLY_HEAP"})) << "process " << pid;
+  }
+  EXPECT_GE(started, 2) << "a web process and a network process";
 }
 
 // A dead or hung helper is replaced while the editor is open: the page comes back with its
