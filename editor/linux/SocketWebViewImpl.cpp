@@ -1,6 +1,7 @@
 #include "SocketWebViewImpl.h"
 
 #include "IWebView.h"
+#include "QueuedSend.h"
 #include "SchemeFiles.h"
 #include "ScriptErrorLog.h"
 #include "UserScripts.h"
@@ -362,24 +363,7 @@ bool SocketWebViewImpl::Send(WireWriter& writer)
 
 void SocketWebViewImpl::Flush()
 {
-  size_t sent = 0;
-  while (sent < mOutgoing.size() && IsConnected())
-  {
-    const ssize_t n = ::send(mConnection.socket, mOutgoing.data() + sent, mOutgoing.size() - sent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0)
-      sent += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      break;
-    else
-    {
-      HelperFailed();
-      return;
-    }
-  }
-  mOutgoing.erase(mOutgoing.begin(), mOutgoing.begin() + static_cast<std::ptrdiff_t>(sent));
+  if (IsConnected() && !SendQueued(mConnection.socket, mOutgoing)) HelperFailed();
 }
 
 // Reads whatever the socket holds without waiting. False when the helper has gone.

@@ -1,5 +1,7 @@
 #include "HelperChannel.h"
 
+#include "QueuedSend.h"
+
 #include <cerrno>
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -90,22 +92,7 @@ void HelperChannel::Send(WireWriter& writer)
 
 void HelperChannel::Flush()
 {
-  size_t sent = 0;
-  while (IsOpen() && sent < mOutgoing.size())
-  {
-    const ssize_t n =
-        ::send(mFd, mOutgoing.data() + sent, mOutgoing.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0)
-      sent += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      break;
-    else
-      End();
-  }
-  if (IsOpen())
-    mOutgoing.erase(mOutgoing.begin(), mOutgoing.begin() + static_cast<std::ptrdiff_t>(sent));
+  if (IsOpen() && !SendQueued(mFd, mOutgoing)) End();
 }
 
 // Closes at once, tells the owner from the main loop: End runs deep inside the view's own code.
