@@ -9,7 +9,7 @@
 //
 // It also runs WebKit's heap as the system allocator ("Malloc=1", read by WebKit while its
 // libraries load, before the helper's main): in the helper's process WebKit's own allocator
-// now and then has two threads spinning on its lock for 0.4 to 1.5 s while a third sets up a
+// now and then has two threads spinning on its lock for 0.4 to 1.3 s while a third sets up a
 // new thread's cache, and the editor's window stands still meanwhile. The helper runs no page
 // script, so the system allocator costs it nothing that shows. The setting is for the helper
 // alone: its web content processes keep WebKit's allocator (and its hardening), see

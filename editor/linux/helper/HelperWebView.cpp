@@ -510,14 +510,8 @@ void HelperWebView::Open(WireReader& reader)
 
   // A view of its own (content manager, settings, channel) in the web process of another open
   // view when there is one: a second editor then starts no process.
+  // The settings are complete before the view exists, so its page starts with them.
   WebKitSettings* settings = webkit_settings_new();
-  mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
-                                       "settings", settings, "related-view",
-                                       HelperContext::AnyView(), nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  HelperContext::AddView(mView, this);
-  mNativeScope->Attach(mView);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Software rendering throughout, and no WebGL or smooth scrolling: the page uses neither.
@@ -529,6 +523,13 @@ void HelperWebView::Open(WireReader& reader)
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                       "settings", settings, "related-view",
+                                       HelperContext::AnyView(), nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  HelperContext::AddView(mView, this);
+  mNativeScope->Attach(mView);
   if (!opaque)
   {
     const GdkRGBA clear = {0, 0, 0, 0};
