@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,7 +25,6 @@ std::string& HelperPathOverride()
   static std::string path;
   return path;
 }
-
 } // namespace
 
 std::string WebViewHelperPath()
