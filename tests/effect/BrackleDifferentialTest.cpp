@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace
@@ -300,65 +301,70 @@ Coverage RunTrajectory(unsigned seed, int nBlocks, bool hostFloat)
   return coverage;
 }
 
-TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
+// Four trajectories, the first two with the 2-wide loops and the others with the 4-wide ones
+// (where the CPU has them); each run's coverage is checked, and every settled path must have
+// been reached by both widths over all runs.
+void RunFourSeeds(const unsigned (&seeds)[4], bool hostFloats,
+                  const std::function<void(const Coverage&)>& expectCoverage)
 {
-  // The 2-wide loops run for the first seeds, the 4-wide ones (where the CPU has them) for
-  // the others.
   const bool wideAvailable = WideVectors::enabled;
-  // Settled paths reached by narrow and by wide vectors, over all seeds.
-  int fusedPath[2][4] = {};
-  for (unsigned seed : {1u, 2u, 3u, 4u})
+  struct Restore
   {
-    WideVectors::enabled = wideAvailable && seed > 2;
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
-    const Coverage coverage = RunTrajectory(seed, 600, false);
-    ASSERT_FALSE(HasFailure());
-    // The gain loops, the one-pass paths and the routings only count as tested if reached.
-    EXPECT_GT(coverage.gainGliding, 30);
-    EXPECT_GT(coverage.gainSettled, 30);
-    EXPECT_GT(coverage.mono, 20);
-    EXPECT_GT(coverage.fusedWithGain, 30);
-    EXPECT_GT(coverage.fusedGainGliding, 10);
-    EXPECT_GT(coverage.fusedInPlace, 10);
-    EXPECT_GT(coverage.monoInPlace, 5);
-    EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
-    EXPECT_GT(coverage.fusedSeveralBatches, 5);
-    EXPECT_GT(coverage.crossed, 20);
+    bool value;
+    ~Restore() { WideVectors::enabled = value; }
+  } restore{wideAvailable};
+  int fusedPath[2][4] = {};
+  for (int run = 0; run < 4; ++run)
+  {
+    WideVectors::enabled = wideAvailable && run >= 2;
+    SCOPED_TRACE(::testing::Message()
+                 << "seed " << seeds[run] << (WideVectors::enabled ? ", wide" : ""));
+    const Coverage coverage = RunTrajectory(seeds[run], 600, hostFloats);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    expectCoverage(coverage);
     for (int path = 0; path < 4; ++path)
       fusedPath[WideVectors::enabled][path] += coverage.fusedPath[path];
   }
-  WideVectors::enabled = wideAvailable;
   for (int wide = 0; wide <= static_cast<int>(wideAvailable); ++wide)
     for (int path = 0; path < 4; ++path)
       EXPECT_GT(fusedPath[wide][path], 10) << "settled path " << path << (wide ? ", wide" : "");
+}
+
+TEST(BrackleDifferential, RandomTrajectoriesMatchThePlainModel)
+{
+  RunFourSeeds({1, 2, 3, 4}, false,
+               [](const Coverage& coverage)
+               {
+                 // The gain loops, the one-pass paths and the routings only count as tested if
+                 // reached.
+                 EXPECT_GT(coverage.gainGliding, 30);
+                 EXPECT_GT(coverage.gainSettled, 30);
+                 EXPECT_GT(coverage.mono, 20);
+                 EXPECT_GT(coverage.fusedWithGain, 30);
+                 EXPECT_GT(coverage.fusedGainGliding, 10);
+                 EXPECT_GT(coverage.fusedInPlace, 10);
+                 EXPECT_GT(coverage.monoInPlace, 5);
+                 EXPECT_GT(coverage.fusedAcrossRingEnd, 5);
+                 EXPECT_GT(coverage.fusedSeveralBatches, 5);
+                 EXPECT_GT(coverage.crossed, 20);
+               });
 }
 
 // The host's floats, processed directly where the effect can: output bits and the whole
 // state afterwards are those of widening, the double path and narrowing.
 TEST(BrackleDifferential, HostFloatsMatchTheDoublePath)
 {
-  const bool wideAvailable = WideVectors::enabled;
-  int fusedPath[2][4] = {};
-  for (unsigned seed : {11u, 12u, 13u, 14u})
-  {
-    WideVectors::enabled = wideAvailable && seed > 12;
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << (WideVectors::enabled ? ", wide" : ""));
-    const Coverage coverage = RunTrajectory(seed, 600, true);
-    ASSERT_FALSE(HasFailure());
-    EXPECT_GT(coverage.floatPath, 30);
-    EXPECT_GT(coverage.floatInPlace, 10);
-    EXPECT_GT(coverage.floatMono, 5);
-    EXPECT_GT(coverage.floatAcrossRingEnd, 5);
-    EXPECT_GT(coverage.floatSeveralPieces, 3);
-    EXPECT_GT(coverage.floatSpecial, 3);
-    EXPECT_GT(coverage.floatConverted, 30);
-    EXPECT_GT(coverage.crossed, 20);
-    for (int path = 0; path < 4; ++path)
-      fusedPath[WideVectors::enabled][path] += coverage.fusedPath[path];
-  }
-  WideVectors::enabled = wideAvailable;
-  for (int wide = 0; wide <= static_cast<int>(wideAvailable); ++wide)
-    for (int path = 0; path < 4; ++path)
-      EXPECT_GT(fusedPath[wide][path], 10) << "settled path " << path << (wide ? ", wide" : "");
+  RunFourSeeds({11, 12, 13, 14}, true,
+               [](const Coverage& coverage)
+               {
+                 EXPECT_GT(coverage.floatPath, 30);
+                 EXPECT_GT(coverage.floatInPlace, 10);
+                 EXPECT_GT(coverage.floatMono, 5);
+                 EXPECT_GT(coverage.floatAcrossRingEnd, 5);
+                 EXPECT_GT(coverage.floatSeveralPieces, 3);
+                 EXPECT_GT(coverage.floatSpecial, 3);
+                 EXPECT_GT(coverage.floatConverted, 30);
+                 EXPECT_GT(coverage.crossed, 20);
+               });
 }
 } // namespace
