@@ -21,7 +21,7 @@ struct TimingStats
     if (values.empty()) return;
     std::vector<double> sorted = values;
     std::sort(sorted.begin(), sorted.end());
-    const std::size_t p90 = std::min(sorted.size() - 1, (sorted.size() * 9 + 9) / 10 - 1);
+    const std::size_t p90 = (sorted.size() * 9 + 9) / 10 - 1; // nearest rank: ceil(0.9 n) - 1
     std::printf("  %-34s median %7.1f ms   p90 %7.1f   min %7.1f   max %7.1f\n", name,
                 sorted[sorted.size() / 2], sorted[p90], sorted.front(), sorted.back());
   }

@@ -508,8 +508,6 @@ void HelperWebView::Open(WireReader& reader)
   mNativeScope->Prepare(content);
   HelperContext::RegisterScheme(mScheme);
 
-  // A view of its own (content manager, settings, channel) in the web process of another open
-  // view when there is one: a second editor then starts no process.
   // The settings are complete before the view exists, so its page starts with them.
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings,
@@ -523,6 +521,8 @@ void HelperWebView::Open(WireReader& reader)
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // A view of its own (content manager, settings, channel) in the web process of another open
+  // view when there is one: a second editor then starts no process.
   mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
                                        "settings", settings, "related-view",
                                        HelperContext::AnyView(), nullptr));
